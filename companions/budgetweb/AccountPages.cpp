@@ -8,6 +8,7 @@
 
 #include "Html.h"
 #include "PasswordHash.h"
+#include "PasswordRules.h"
 
 #include <cctype>
 
@@ -38,14 +39,6 @@ std::string checkLogin(const std::string &login)
     return {};
 }
 
-std::string checkNewPassword(const std::string &password)
-{
-    if (password.empty()) return "Enter a password.";
-    if (password.size() < 8) return "Use at least 8 characters.";
-    if (password.size() > 128) return "Use at most 128 characters.";
-    return {};
-}
-
 // A hash of an unknown password, checked when the user name is unknown, so that a wrong name
 // takes as long as a wrong password and does not tell which names exist.
 const PasswordHash &decoyHash()
@@ -58,19 +51,30 @@ const PasswordHash &decoyHash()
 void BudgetApp::signInPage(Exchange &x)
 {
     std::string login = x.form.value("login");
+    int status = 200;
     if (x.post) {
         const std::string password = x.form.value("password");
         FormInput::checkLine(login, 32, true);
         if (login.empty()) x.errors["login"] = "Enter your user name.";
         if (password.empty()) x.errors["password"] = "Enter your password.";
-        if (x.errors.empty()) {
+        const auto now = SignInThrottle::Clock::now();
+        const int wait = x.errors.empty() ? m_throttle.wait(login, x.req.remote_addr, knownBrowser(x, login), now) : 0;
+        if (wait > 0) {
+            // Refused before the password is looked at, so guessing costs no hashing either.
+            x.errors["password"] = "Too many failed tries: wait " + std::to_string(wait) + " s.";
+            x.res.set_header("Retry-After", std::to_string(wait));
+            status = 429;
+        } else if (x.errors.empty()) {
             const auto found = m_store.findLogin(login);
             const bool good = found ? found->second.matches(password) : (decoyHash().matches(password), false);
             if (good) {
+                m_throttle.succeeded(login);
+                rememberBrowser(x, login);
                 startSignedInSession(x, found->first.id);
                 seeOther(x, Home);
                 return;
             }
+            m_throttle.failed(login, x.req.remote_addr, now);
             x.errors["password"] = "Wrong user name or password.";
         }
     }
@@ -87,7 +91,7 @@ void BudgetApp::signInPage(Exchange &x)
     body += "</form>";
     body += row("No account yet? <a href=\"/Brenvo/NewAccount.aspx\">Create one</a>.");
     if (m_options.demo) body += row("Demo: user demo, password demo.");
-    sendHtml(x, Html::page("Sign in", AccountCss, body));
+    sendHtml(x, Html::page("Sign in", AccountCss, body), status);
 }
 
 void BudgetApp::newAccountPage(Exchange &x)
@@ -103,7 +107,7 @@ void BudgetApp::newAccountPage(Exchange &x)
         if (std::string e = FormInput::checkLine(name, 60, false); !e.empty())
             x.errors["name"] = name.empty() ? "Enter your name." : e;
         if (std::string e = FormInput::checkEmail(email); !e.empty()) x.errors["email"] = e;
-        if (std::string e = checkNewPassword(password); !e.empty()) x.errors["password"] = e;
+        if (std::string e = checkNewPassword(password, login); !e.empty()) x.errors["password"] = e;
         else if (repeat != password) x.errors["repeat"] = "The passwords differ.";
         if (x.errors.empty()) {
             std::int64_t userId = 0;
@@ -152,7 +156,7 @@ void BudgetApp::passwordPage(Exchange &x)
         const std::string repeat = x.form.value("repeat");
         if (current.empty()) x.errors["current"] = "Enter your current password.";
         else if (!m_store.passwordOf(user->id).matches(current)) x.errors["current"] = "This is not your password.";
-        if (std::string e = checkNewPassword(password); !e.empty()) x.errors["password"] = e;
+        if (std::string e = checkNewPassword(password, user->login); !e.empty()) x.errors["password"] = e;
         else if (repeat != password) x.errors["repeat"] = "The passwords differ.";
         if (x.errors.empty()) {
             m_store.changePassword(user->id, PasswordHash::create(password), x.session->tokenHash);

@@ -2,8 +2,11 @@
 
 #include "Html.h"
 #include "RequestLog.h"
+#include "SiteCheck.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <chrono>
 #include <ctime>
@@ -54,6 +57,17 @@ std::string jsonString(const std::string &text)
     return out + "\"";
 }
 
+bool isToken(const std::string &text)
+{
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+void addSecurityHeaders(httplib::Response &res)
+{
+    if (res.has_header("Content-Security-Policy")) return;
+    for (const auto &[name, value] : Html::securityHeaders(res.body)) res.set_header(name.c_str(), value);
+}
+
 // Raised for a page named by --fail-page: it goes through the same path as any unhandled error.
 struct DeliberateFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -80,7 +94,16 @@ LocalMonth LocalMonth::current()
     return m;
 }
 
-BudgetApp::BudgetApp(BudgetStore &store, Options options) : m_store(store), m_options(std::move(options)) {}
+BudgetApp::BudgetApp(BudgetStore &store, Options options) : m_store(store), m_options(std::move(options))
+{
+    const auto key = m_store.setting("form_key");
+    m_formKey = key ? fromHex(*key) : std::string{};
+    if (m_formKey.size() != 32) {
+        const std::string fresh = randomHex(32);
+        m_store.setSetting("form_key", fresh);
+        m_formKey = fromHex(fresh);
+    }
+}
 
 void BudgetApp::install(httplib::Server &server)
 {
@@ -101,15 +124,17 @@ void BudgetApp::install(httplib::Server &server)
     server.Get("/Brenvo", [](const httplib::Request &, httplib::Response &res) {
         res.set_redirect(Root, 301);
     });
-    // Unmatched addresses (outside /Brenvo/, or other methods) get the plain not-found page.
+    // Unmatched addresses (outside /Brenvo/, or other methods) and requests that the library
+    // refuses itself (400, 413, 414, ...) get a plain page titled with their status.
     server.set_error_handler([](const httplib::Request &req, httplib::Response &res) {
-        if (res.status == 404 || res.body.empty())
-            res.set_content(Html::notFoundPage(req.path), "text/html; charset=utf-8");
+        if (res.body.empty()) res.set_content(Html::statusPage(res.status, req.path), "text/html; charset=utf-8");
+        addSecurityHeaders(res);
     });
     // A last guard: dispatch() catches everything itself, but nothing may leave without a page.
     server.set_exception_handler([](const httplib::Request &req, httplib::Response &res, std::exception_ptr) {
         res.status = 500;
         res.set_content(Html::serverErrorPage(req.path), "text/html; charset=utf-8");
+        addSecurityHeaders(res);
     });
 }
 
@@ -150,8 +175,12 @@ void BudgetApp::dispatch(const httplib::Request &req, httplib::Response &res)
                 sendHtml(x, Html::page("Method Not Allowed", "", "<h1>Method Not Allowed</h1>"), 405);
                 return;
             }
-            x.session = m_store.findSession(cookieValue(req, CookieName));
+            const std::string cookie = cookieValue(req, CookieName);
+            x.session = m_store.findSession(cookie);
+            if (!x.session && isToken(cookie)) x.visitor = cookie;
             if (x.post) {
+                // Beside the form token: a form that another site's page sent is refused.
+                if (!fromThisSite(x, "This form was sent from another site; nothing was changed.")) return;
                 x.form = FormInput::parse(req.body);
                 if (!formTokenValid(x)) return;
             }
@@ -159,6 +188,11 @@ void BudgetApp::dispatch(const httplib::Request &req, httplib::Response &res)
             return;
         }
         sendHtml(x, Html::notFoundPage(req.path), 404);
+    } catch (const PasswordCheckBusy &e) {
+        t_note = e.what();
+        res.headers.clear();
+        res.set_header("Retry-After", "5");
+        sendHtml(x, Html::statusPage(503, req.path), 503);
     } catch (const std::exception &e) {
         t_note = e.what();
         res.headers.clear();
@@ -167,14 +201,50 @@ void BudgetApp::dispatch(const httplib::Request &req, httplib::Response &res)
     }
 }
 
-Session &BudgetApp::ensureSession(Exchange &x)
+std::string BudgetApp::formToken(Exchange &x)
 {
-    if (!x.session) {
-        const auto created = m_store.createSession(std::nullopt);
-        setSessionCookie(x, created.token);
-        x.session = Session{sha256(created.token), std::nullopt, created.csrf};
+    if (x.session) return x.session->csrf;
+    if (x.visitor.empty()) {
+        x.visitor = randomHex(32);
+        setSessionCookie(x, x.visitor, 24 * 3600);
     }
-    return *x.session;
+    return keyed("form:" + x.visitor);
+}
+
+std::string BudgetApp::keyed(const std::string &text) const
+{
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), m_formKey.data(), static_cast<int>(m_formKey.size()),
+         reinterpret_cast<const unsigned char *>(text.data()), text.size(), mac, &length);
+    return toHex(std::string(reinterpret_cast<const char *>(mac), 16));
+}
+
+bool BudgetApp::knownBrowser(const Exchange &x, const std::string &login) const
+{
+    const std::string sent = cookieValue(x.req, KnownCookieName);
+    const std::string expected = keyed("known:" + lower(login));
+    return sent.size() == expected.size() && CRYPTO_memcmp(sent.data(), expected.data(), sent.size()) == 0;
+}
+
+void BudgetApp::rememberBrowser(Exchange &x, const std::string &login)
+{
+    x.res.set_header("Set-Cookie", std::string(KnownCookieName) + "=" + keyed("known:" + lower(login))
+                                       + "; Path=/Brenvo; Max-Age=31536000; HttpOnly; SameSite=Lax");
+}
+
+bool BudgetApp::fromThisSite(Exchange &x, const char *refusal)
+{
+    const auto &h = x.req;
+    if (!fromOtherSite(h.get_header_value("Sec-Fetch-Site"), h.get_header_value("Origin"),
+                       h.get_header_value("Referer"), h.get_header_value("Host")))
+        return true;
+    t_note = "sent from another site";
+    sendHtml(x,
+             Html::page("Refused", "body{font:13px/26px sans-serif;margin:4px 22px}",
+                        "<div>" + Html::escape(refusal) + "</div>"),
+             403);
+    return false;
 }
 
 void BudgetApp::startSignedInSession(Exchange &x, std::int64_t userId)
@@ -182,22 +252,24 @@ void BudgetApp::startSignedInSession(Exchange &x, std::int64_t userId)
     // A new token at every sign-in: a token planted before it (session fixation) stays anonymous.
     if (x.session) m_store.endSession(x.session->tokenHash);
     const auto created = m_store.createSession(userId);
-    setSessionCookie(x, created.token);
+    setSessionCookie(x, created.token, 30 * 24 * 3600);
     x.session = m_store.findSession(created.token);
+    x.visitor.clear();
 }
 
-void BudgetApp::setSessionCookie(Exchange &x, const std::string &token)
+void BudgetApp::setSessionCookie(Exchange &x, const std::string &token, int maxAgeSeconds)
 {
     // Max-Age, so that Zorvel's persistent browser profile keeps the login across restarts.
-    x.res.set_header("Set-Cookie", std::string(CookieName) + "=" + token
-                                       + "; Path=/Brenvo; Max-Age=2592000; HttpOnly; SameSite=Lax");
+    x.res.set_header("Set-Cookie", std::string(CookieName) + "=" + token + "; Path=/Brenvo; Max-Age="
+                                       + std::to_string(maxAgeSeconds) + "; HttpOnly; SameSite=Lax");
 }
 
 bool BudgetApp::formTokenValid(Exchange &x)
 {
     const std::string sent = x.form.value("_token");
-    if (x.session && !sent.empty() && sent.size() == x.session->csrf.size()
-        && CRYPTO_memcmp(sent.data(), x.session->csrf.data(), sent.size()) == 0)
+    const std::string expected = x.session ? x.session->csrf : x.visitor.empty() ? std::string{} : keyed("form:" + x.visitor);
+    if (!expected.empty() && sent.size() == expected.size()
+        && CRYPTO_memcmp(sent.data(), expected.data(), sent.size()) == 0)
         return true;
     t_note = "form token missing or wrong";
     // Nothing of the post is used. The page offers the form again, with a fresh token.
@@ -218,15 +290,14 @@ void BudgetApp::seeOther(Exchange &x, const std::string &address)
 void BudgetApp::sendHtml(Exchange &x, const std::string &html, int status)
 {
     x.res.status = status;
-    // Pages carry a user's figures and form tokens: never kept by a cache.
-    x.res.set_header("Cache-Control", "no-store");
-    x.res.set_header("X-Content-Type-Options", "nosniff");
     x.res.set_content(html, "text/html; charset=utf-8");
+    // Among them: pages carry a user's figures and form tokens, never kept by a cache.
+    addSecurityHeaders(x.res);
 }
 
 std::string BudgetApp::tokenField(Exchange &x)
 {
-    return "<input type=\"hidden\" name=\"_token\" value=\"" + Html::escape(ensureSession(x).csrf) + "\">";
+    return "<input type=\"hidden\" name=\"_token\" value=\"" + Html::escape(formToken(x)) + "\">";
 }
 
 std::string BudgetApp::errorBeside(const Exchange &x, const std::string &field)
@@ -237,6 +308,9 @@ std::string BudgetApp::errorBeside(const Exchange &x, const std::string &field)
 
 void BudgetApp::logoutPage(Exchange &x)
 {
+    // A GET, as the bar navigates here by address: so another site could sign the user out
+    // with a link or an image, unless what the browser says of the request's source counts.
+    if (!fromThisSite(x, "You were not signed out: the request came from another site.")) return;
     if (x.session) {
         m_store.endSession(x.session->tokenHash);
         x.session.reset();

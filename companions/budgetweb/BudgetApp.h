@@ -2,6 +2,7 @@
 #include "BudgetStore.h"
 #include "FormInput.h"
 #include "Options.h"
+#include "SignInThrottle.h"
 
 #include <httplib.h>
 
@@ -21,6 +22,8 @@ public:
 
     static constexpr const char *Root = "/Brenvo/";
     static constexpr const char *CookieName = "BrenvoSession";
+    // Set at each sign-in: this browser has signed in to the account before (SignInThrottle).
+    static constexpr const char *KnownCookieName = "BrenvoKnown";
 
 private:
     // One request as the pages see it.
@@ -30,6 +33,9 @@ private:
         httplib::Response &res;
         bool post = false;
         std::optional<Session> session;
+        // Without a stored session: the random token of the visitor's cookie, from which the
+        // form token is derived, so that a visitor who only looks stores nothing.
+        std::string visitor;
         FormInput form;
         std::map<std::string, std::string> errors;  // field name -> message beside it
         const User *user() const { return session && session->user ? &*session->user : nullptr; }
@@ -47,10 +53,17 @@ private:
     void updateManifest(Exchange &x);
     void updatePage(Exchange &x);
 
-    // The visitor's session, created (with its cookie) when there is none: forms need a token.
-    Session &ensureSession(Exchange &x);
+    // The form token of this browser: its session's, or one derived from its visitor cookie
+    // (which is set when it has none).
+    std::string formToken(Exchange &x);
     void startSignedInSession(Exchange &x, std::int64_t userId);
-    void setSessionCookie(Exchange &x, const std::string &token);
+    void setSessionCookie(Exchange &x, const std::string &token, int maxAgeSeconds);
+    // HMAC-SHA-256 of the text under this database's secret key, 32 hex digits.
+    std::string keyed(const std::string &text) const;
+    bool knownBrowser(const Exchange &x, const std::string &login) const;
+    void rememberBrowser(Exchange &x, const std::string &login);
+    // False (and the answer already written) when the browser says another site sent this.
+    bool fromThisSite(Exchange &x, const char *refusal);
     // False (and the answer already written) when a post lacks this session's form token.
     bool formTokenValid(Exchange &x);
     static void seeOther(Exchange &x, const std::string &address);
@@ -64,6 +77,8 @@ private:
     BudgetStore &m_store;
     Options m_options;
     std::string m_origin;
+    std::string m_formKey;  // raw bytes, kept in the database so that open forms survive a restart
+    SignInThrottle m_throttle;
 };
 
 // Today as YYYY-MM-DD in local time, and the first days of this month and the next.

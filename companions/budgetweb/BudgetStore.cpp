@@ -7,7 +7,7 @@
 namespace {
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-// Anonymous sessions exist only to carry a form token to a sign-in; they go after a day.
+// Anonymous sessions, which databases of earlier versions hold, go after a day.
 constexpr std::int64_t VisitorLifetime = 24 * 3600;
 // Signed-in sessions end after this long without a request (the cookie lasts as long).
 constexpr std::int64_t IdleLifetime = 30 * 24 * 3600;
@@ -16,15 +16,17 @@ constexpr std::int64_t TouchInterval = 3600;
 
 }  // namespace
 
-BudgetStore::NewSession BudgetStore::createSession(std::optional<std::int64_t> userId)
+BudgetStore::NewSession BudgetStore::createSession(std::int64_t userId)
 {
+    purgeSessions();
     NewSession s{randomHex(32), randomHex(16)};
     auto c = m_db.connection();
-    Statement insert = c->prepare(
-        "INSERT INTO sessions(token_hash, user_id, csrf, created_at, last_seen) VALUES(?1, ?2, ?3, ?4, ?4)");
-    insert.bindBlob(1, sha256(s.token));
-    if (userId) insert.bind(2, *userId); else insert.bindNull(2);
-    insert.bind(3, s.csrf).bind(4, now()).run();
+    c->prepare("INSERT INTO sessions(token_hash, user_id, csrf, created_at, last_seen) VALUES(?1, ?2, ?3, ?4, ?4)")
+        .bindBlob(1, sha256(s.token))
+        .bind(2, userId)
+        .bind(3, s.csrf)
+        .bind(4, now())
+        .run();
     return s;
 }
 

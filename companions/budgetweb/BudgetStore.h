@@ -38,7 +38,9 @@ public:
         std::string token;  // goes into the cookie
         std::string csrf;
     };
-    NewSession createSession(std::optional<std::int64_t> userId);
+    // A signed-in session. Expired sessions are purged first: sessions are only ever added
+    // here, so the table stays as small as the sessions in use.
+    NewSession createSession(std::int64_t userId);
     std::optional<Session> findSession(const std::string &token);
     void endSession(const std::string &tokenHash);
     void purgeSessions();

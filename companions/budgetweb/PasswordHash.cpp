@@ -5,7 +5,11 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <chrono>
+#include <semaphore>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 std::string randomBytes(int count)
@@ -15,10 +19,21 @@ std::string randomBytes(int count)
         throw std::runtime_error("the random number generator failed");
     return out;
 }
+
+std::counting_semaphore<> &hashSlots()
+{
+    static std::counting_semaphore<> slots(std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency() / 2));
+    return slots;
+}
 }  // namespace
 
 PasswordHash PasswordHash::withSalt(std::string_view password, std::string_view salt, int iterations)
 {
+    if (!hashSlots().try_acquire_for(std::chrono::seconds(MaxWaitSeconds)))
+        throw PasswordCheckBusy("too many password checks at once");
+    struct Release {
+        ~Release() { hashSlots().release(); }
+    } release;
     PasswordHash hash;
     hash.salt = std::string(salt);
     hash.iterations = iterations;

@@ -5,6 +5,8 @@
 #include "Html.h"
 #include "Money.h"
 
+#include <algorithm>
+
 namespace {
 constexpr const char *PanelCss =
     "html,body{margin:0;background:#fff}"
@@ -16,7 +18,9 @@ constexpr const char *PanelCss =
     ".name{width:130px}.amount{width:68px;text-align:right}"
     ".head{color:#555;white-space:nowrap}.head span{display:inline-block}"
     ".e{color:#b00000;display:block;white-space:normal}.n{color:#2d6a1f;margin:0 0 4px 0}"
-    "label{display:inline-block;width:70px}.wide{width:230px}a{color:#0645ad}";
+    "label{display:inline-block;width:70px}.wide{width:230px}a{color:#0645ad}"
+    // Classes, not style attributes: the pages' content policy allows their style element only.
+    ".namecol{width:134px}.gap{margin-top:6px}";
 
 std::int64_t idFrom(const std::string &text)
 {
@@ -44,15 +48,21 @@ void BudgetApp::manageTypesPage(Exchange &x)
         sendHtml(x, signInFirst("Budget types"));
         return;
     }
+    const LocalMonth month = LocalMonth::current();
+    const auto types = m_store.types(user->id, month.first, month.next);
     // On a refused post the row that was posted shows what was typed, with the message under it.
     std::int64_t postedId = -1;  // 0: the add row
-    std::string postedName, postedAmount, notice;
+    std::string postedName, postedAmount, notice, problem;
     if (x.post) {
         const std::string action = x.form.value("action");
         postedId = action == "add" ? 0 : idFrom(x.form.value("id"));
         postedName = x.form.value("name");
         postedAmount = x.form.value("amount");
-        if (action == "delete") {
+        const bool listed = std::any_of(types.begin(), types.end(), [&](const BudgetType &t) { return t.id == postedId; });
+        if ((action == "delete" || action == "save") && !listed) {
+            // Another user's type, or one deleted meanwhile: it has no row here to speak beside.
+            problem = "This budget type is not in your list; nothing was changed.";
+        } else if (action == "delete") {
             switch (m_store.deleteType(user->id, postedId)) {
             case BudgetStore::Outcome::Done: seeOther(x, "/Brenvo/ManageTypesF.aspx?done=deleted"); return;
             case BudgetStore::Outcome::InUse:
@@ -84,8 +94,6 @@ void BudgetApp::manageTypesPage(Exchange &x)
         notice = done == "added" ? "Type added." : done == "deleted" ? "Type deleted." : "Saved.";
     }
 
-    const LocalMonth month = LocalMonth::current();
-    const auto types = m_store.types(user->id, month.first, month.next);
     const std::string token = tokenField(x);
     auto rowForm = [&](std::int64_t id, const std::string &name, const std::string &amount) {
         const bool posted = id == postedId;
@@ -105,7 +113,8 @@ void BudgetApp::manageTypesPage(Exchange &x)
     };
     std::string body = "<h1>Budget types</h1>";
     if (!notice.empty()) body += "<div class=\"n\">" + Html::escape(notice) + "</div>";
-    body += "<div class=\"head\"><span style=\"width:134px\">Name</span><span>Monthly budget</span></div>";
+    if (!problem.empty()) body += "<div class=\"e\">" + Html::escape(problem) + "</div>";
+    body += "<div class=\"head\"><span class=\"namecol\">Name</span><span>Monthly budget</span></div>";
     for (const BudgetType &t : types) body += rowForm(t.id, t.name, Money::format(t.monthlyCents));
     if (types.empty()) body += "<div>No types yet.</div>";
     body += "<div class=\"head\">New type</div>" + rowForm(0, {}, {});
@@ -142,7 +151,7 @@ void BudgetApp::modUserPage(Exchange &x)
             + Html::escape(name) + "\">" + errorBeside(x, "name") + "</div>"
             + "<div><label for=\"email\">E-mail</label><input id=\"email\" class=\"wide\" name=\"email\" maxlength=\"100\" value=\""
             + Html::escape(email) + "\">" + errorBeside(x, "email") + "</div>"
-            + "<div style=\"margin-top:6px\"><button type=\"submit\">Save</button></div></form>"
+            + "<div class=\"gap\"><button type=\"submit\">Save</button></div></form>"
             + "<p><a href=\"/Brenvo/PasswordAccount.aspx\">Change password</a></p>";
     sendHtml(x, Html::page("Your details", PanelCss, body));
 }

@@ -3,6 +3,7 @@
 #include "BudgetStore.h"
 #include "Database.h"
 #include "DemoHousehold.h"
+#include "GuardedServer.h"
 #include "Options.h"
 #include "RequestLog.h"
 
@@ -65,13 +66,10 @@ int main(int argc, char **argv)
         return failure(std::string("cannot prepare the database: ") + e.what());
     }
 
-    httplib::Server server;
-    // Each keep-alive connection holds a worker while it lasts; Zorvel's browsers open several.
-    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // Each connection holds a worker while it lasts (Zorvel's browsers keep several open);
+    // the server bounds how long and how many per client address (GuardedServer).
+    GuardedServer server;
     server.set_keep_alive_max_count(1000);
-    server.set_keep_alive_timeout(5);
-    server.set_read_timeout(10);
-    server.set_write_timeout(10);
     server.set_payload_max_length(64 * 1024);
     server.set_tcp_nodelay(true);
     // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, with which a second server
@@ -103,7 +101,7 @@ int main(int argc, char **argv)
         sigwait(&stopSignals, &signal);
         if (!stopping.exchange(true))
             RequestLog::message(signal == SIGINT ? "interrupted, stopping" : "terminated, stopping");
-        server.stop();
+        server.shutdown();
     });
     server.listen_after_bind();
     if (!stopping) {
