@@ -113,6 +113,7 @@ void BudgetApp::newAccountPage(Exchange &x)
             std::int64_t userId = 0;
             if (m_store.createUser(login, name, email, PasswordHash::create(password), userId)
                 == BudgetStore::Outcome::Done) {
+                rememberBrowser(x, login);
                 startSignedInSession(x, userId);
                 seeOther(x, Home);
                 return;

@@ -55,6 +55,7 @@ public:
 
     std::string ahead;  // bytes received and not yet read by the library
     Clock::time_point deadline = Clock::now();
+    bool cutOff = false;  // a read met the deadline or the stop: the connection is done
 
     // True when the socket has bytes (or its end) before `until`; false on time-out or stop.
     bool waitReadable(Clock::time_point until) const
@@ -98,7 +99,10 @@ public:
             ahead.erase(0, n);
             return static_cast<ssize_t>(n);
         }
-        if (!waitReadable(deadline)) return -1;
+        if (!waitReadable(deadline)) {
+            cutOff = true;
+            return -1;
+        }
         return ::recv(m_fd, ptr, size, 0);
     }
 
@@ -164,6 +168,12 @@ void GuardedServer::shutdown()
     stop();
 }
 
+void GuardedServer::widenBacklog()
+{
+    // listen() again on a listening socket only changes its backlog.
+    if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+}
+
 bool GuardedServer::process_and_close_socket(socket_t sock)
 {
     int port = 0;
@@ -207,7 +217,9 @@ void GuardedServer::serve(socket_t sock, const std::string &address, int port)
         }
         bool closed = false;
         const bool last = left == 1 || m_stopping;
-        if (!process_request(stream, last, closed, nullptr) || closed) return;
+        // A request cut off at its deadline may still have been answered (400): its
+        // connection ends all the same, as the rest of what was sent would be read as a request.
+        if (!process_request(stream, last, closed, nullptr) || closed || stream.cutOff) return;
     }
 }
 

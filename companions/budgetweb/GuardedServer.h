@@ -30,6 +30,9 @@ public:
 
     // Stops accepting, lets the requests in progress finish and ends every waiting connection.
     void shutdown();
+    // After binding: a longer queue of connections not yet accepted than the library's five,
+    // so that a burst of clients is not made to wait for the kernel to retry their SYN.
+    void widenBacklog();
 
 private:
     bool process_and_close_socket(socket_t sock) override;

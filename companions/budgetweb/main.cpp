@@ -89,6 +89,7 @@ int main(int argc, char **argv)
         return failure("cannot listen on " + options.host + ":" + std::to_string(port)
                        + " (in use, or not an address of this machine)");
     }
+    server.widenBacklog();
     const std::string host = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
     const std::string origin = "http://" + host + ":" + std::to_string(port);
     app.setOrigin(origin);

@@ -63,8 +63,12 @@ class Server:
     def count(self, table):
         return self.query(f"SELECT COUNT(*) FROM {table}")[0][0]
 
-    def browser(self):
-        return Browser(self.port)
+    def browser(self, source=None):
+        """A browser; source: the loopback address it connects from (127.0.0.1 by default)."""
+        return Browser(self.port, source)
+
+    def integrity(self):
+        return self.query("PRAGMA integrity_check") == [("ok",)]
 
 
 class Response:
@@ -81,13 +85,15 @@ class Response:
 
 
 class Browser:
-    def __init__(self, port):
+    def __init__(self, port, source=None):
         self.port = port
+        self.source = source
         self.cookies = {}
         self.set_cookie_headers = []
 
     def request(self, method, path, fields=None, headers=None):
-        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=20)
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=20,
+                                          source_address=(self.source, 0) if self.source else None)
         h = dict(headers or {})
         if self.cookies:
             h["Cookie"] = "; ".join(f"{k}={v}" for k, v in self.cookies.items())
@@ -114,14 +120,14 @@ class Browser:
     def get(self, path):
         return self.request("GET", path)
 
-    def post(self, path, fields, token=True):
+    def post(self, path, fields, token=True, headers=None):
         """Posts the fields with the form token of the page itself, unless token is given or False."""
         fields = dict(fields)
         if token is True:
             fields["_token"] = self.get(path).token()
         elif token:
             fields["_token"] = token
-        return self.request("POST", path, fields)
+        return self.request("POST", path, fields, headers)
 
     def sign_up(self, login, password="correct horse", name=None):
         r = self.post("/Brenvo/NewAccount.aspx", {"login": login, "name": name or login.title(), "email": "",
@@ -129,8 +135,8 @@ class Browser:
         assert r.status == 303, f"sign-up of {login} failed: {r.status} {r.body[-300:]}"
         return r
 
-    def sign_in(self, login, password):
-        return self.post("/Brenvo/Account.aspx", {"login": login, "password": password})
+    def sign_in(self, login, password, token=True):
+        return self.post("/Brenvo/Account.aspx", {"login": login, "password": password}, token)
 
 
 class PageText(html.parser.HTMLParser):
