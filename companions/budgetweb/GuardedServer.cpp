@@ -253,15 +253,18 @@ void GuardedServer::refuse(socket_t sock, const std::string &address, const std:
 
 bool GuardedServer::takeSlot(const std::string &address)
 {
-    std::lock_guard lock(m_mutex);
-    int &count = m_perAddress[address];
-    if (count >= PerAddress) return false;
-    ++count;
+    std::unique_lock lock(m_mutex);
+    const auto free = [&] { return m_perAddress[address] < PerAddress; };
+    if (!free() && !m_slotFreed.wait_for(lock, SlotGrace, free)) return false;
+    ++m_perAddress[address];
     return true;
 }
 
 void GuardedServer::giveSlot(const std::string &address)
 {
-    std::lock_guard lock(m_mutex);
-    if (--m_perAddress[address] <= 0) m_perAddress.erase(address);
+    {
+        std::lock_guard lock(m_mutex);
+        if (--m_perAddress[address] <= 0) m_perAddress.erase(address);
+    }
+    m_slotFreed.notify_all();
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,8 +13,9 @@
 // seconds keeps its worker for ever. Here:
 // - every request must arrive whole, head and body, within RequestDeadline of its first
 //   byte, and the next one must start within IdleTimeout, or the connection is closed;
-// - one client address holds at most PerAddress connections at a time; more are answered
-//   503 at once and closed;
+// - one client address holds at most PerAddress connections at a time; one more waits up to
+//   SlotGrace for one of them to end (a client that reconnects as soon as the server closes
+//   its connection may be a moment ahead of it), then is answered 503 and closed;
 // - the head is judged before the library reads on (RequestHead), so that a request that can
 //   only fail is answered at once instead of after waiting for a body;
 // - shutdown() wakes every connection waiting for a request, so that stopping never waits
@@ -23,6 +25,7 @@ public:
     static constexpr std::chrono::seconds RequestDeadline{5};
     static constexpr std::chrono::seconds IdleTimeout{5};
     static constexpr int PerAddress = 32;
+    static constexpr std::chrono::milliseconds SlotGrace{250};
     static constexpr std::size_t MaxWorkers = 256;
 
     GuardedServer();
@@ -45,5 +48,6 @@ private:
     int m_stopFd = -1;  // an eventfd, readable once shutdown() has been called
     std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
+    std::condition_variable m_slotFreed;
     std::map<std::string, int> m_perAddress;
 };
