@@ -1,5 +1,6 @@
 #include "HookCommon.h"
 
+#include "HookMessage.h"
 #include "XcbConnection.h"
 
 std::uint32_t HookMessageId = 0;
@@ -7,5 +8,5 @@ std::uint32_t HookMessageId = 0;
 void RegisterHookMessage()
 {
     if (xcb_connection_t *connection = XcbConnection())
-        HookMessageId = XcbAtom(connection, "MouseHookMessage");
+        HookMessageId = XcbAtom(connection, HookMessage::Name);
 }

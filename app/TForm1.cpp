@@ -8,7 +8,6 @@
 #include "ErrorReporter.h"
 #include "FileVersion.h"
 #include "LoadSaveSettings.h"
-#include "ProgramLookup.h"
 #include "ScreenPointer.h"
 #include "Shell.h"
 #include "TPreferences.h"
@@ -232,13 +231,4 @@ void TForm1::SetBlendValue(std::uint8_t value)
 {
     m_blendValue = value;
     setWindowOpacity(value / 255.0);
-}
-
-QString ReadVersionString(const QString &fileName, const char *format)
-{
-    const std::optional<FileVersion> version = readFileVersion(locateProgramFile(fileName, false));
-    if (!version)
-        return {};
-    const FileVersion &v = *version;
-    return QString::asprintf(format, int(v[0]), int(v[1]), int(v[2]), int(v[3]));
 }

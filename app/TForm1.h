@@ -114,6 +114,3 @@ extern std::int32_t TopPos;
 extern std::int32_t StrokeCount;
 extern std::int32_t GlowStep;
 extern std::int32_t FadeStep;
-
-// Formats the version stamped into the named program file; empty when it has none.
-QString ReadVersionString(const QString &fileName, const char *format);

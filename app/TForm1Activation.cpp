@@ -3,18 +3,15 @@
 // bring it back.
 #include "TForm1.h"
 
-#include <limits>
+#include "HookMessage.h"
 
-namespace {
-// The only event code acted on: one pointer event at the top edge.
-constexpr std::uint8_t TopEdgeEvent = 4;
-}
+#include <limits>
 
 // Runs for every pointer event along the top edge: no allocation, no file,
 // one increment and two comparisons.
 void TForm1::HandleHookMessage(std::uint8_t code)
 {
-    if (code != TopEdgeEvent)
+    if (code != HookMessage::TopEdgeEventCode)
         return;
     // While parked nothing resets the count; it stops at the top of its range
     // rather than overflow into a negative count.

@@ -1,14 +1,12 @@
 #pragma once
+// The updater's bare name is found beside the program, in the current
+// directory or along PATH.
+#include "UpdaterSwitches.h"
+
 #include <QString>
 
 class QWidget;
 class Shell;
-
-// The updater's bare name (found beside the program, in the current directory
-// or along PATH) and its two switches.
-inline constexpr const char *UpdaterProgram = "updater";
-inline constexpr const char *SilentCheckSwitch = "/silentall";
-inline constexpr const char *CheckNowSwitch = "/checknow";
 
 // Starts the updater through the shell's "open", never waiting for it and
 // never looking at the outcome: a missing updater changes nothing.

@@ -21,10 +21,7 @@ QString configFilePath()
 
 std::int32_t ReadSetting(const QString &section, const QString &key, std::int32_t defaultValue)
 {
-    QString text = getPrivateProfileString(section, key, QString(), kValueBufferSize, configFilePath());
-    // 0x400 reads as $400; a bare "0x" is left to fail.
-    if (text.size() > 2 && text.at(0) == u'0' && (text.at(1) == u'x' || text.at(1) == u'X'))
-        text.replace(0, 2, QStringLiteral("$"));
+    const QString text = getPrivateProfileString(section, key, QString(), kValueBufferSize, configFilePath());
     return parseIntegerText(text).value_or(defaultValue);
 }
 

@@ -20,8 +20,6 @@ public:
     // Sends `count` code-4 messages to each of this process's top-level windows.
     void Send(int count);
 
-    const std::vector<Window> &Windows() const { return m_windows; }
-
 private:
     void Rebuild();
     bool IsOurs(Window window) const;

@@ -1,15 +1,16 @@
 // Figures that decide how a push against the top edge is measured and told.
 #pragma once
 
+#include "../../platform/core/HookMessage.h"
+
 #include <chrono>
 
 namespace mousehook {
 
-// The name every process interns to get the same message atom.
-inline constexpr const char *MessageName = "MouseHookMessage";
-
-// The event code for pointer pressure at the top edge, in the low byte of data.l[0].
-inline constexpr long TopEdgeEventCode = 4;
+// The message's name and its code for pointer pressure at the top edge (in the
+// low byte of data.l[0]), as the bar expects them.
+inline constexpr const char *MessageName = HookMessage::Name;
+inline constexpr long TopEdgeEventCode = HookMessage::TopEdgeEventCode;
 
 // One message per this many pixels of upward motion that the edge holds back.
 // Counting pixels rather than events makes a 125 Hz and a 1000 Hz mouse feel the

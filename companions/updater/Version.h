@@ -1,14 +1,9 @@
 #pragma once
+// Versions as the updater shows them; reading and writing "A.B.C.D" is the
+// version stamp's own (FileVersion.h).
 #include "FileVersion.h"
 
 #include <QString>
-#include <optional>
-
-// "A.B.C.D", each number 0 to 65535, nothing around it; nothing otherwise.
-std::optional<FileVersion> parseVersion(const QString &text);
-
-// The first `parts` numbers joined with dots: 3 gives "A.B.C", as the bar shows it.
-QString versionText(const FileVersion &version, int parts = 4);
 
 // How a version is shown to the user: "A.B.C", or all four numbers when `other`
 // differs from it only in the build number (otherwise the two would read alike).

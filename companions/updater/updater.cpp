@@ -6,6 +6,7 @@
 #include "Updater.h"
 #include "UpdaterConstants.h"
 #include "UpdaterState.h"
+#include "UpdaterSwitches.h"
 
 #include <QApplication>
 #include <QFile>
@@ -39,11 +40,12 @@ int main(int argc, char **argv)
 {
     using namespace UpdaterConstants;
     const QLatin1StringView given(argc == 2 ? argv[1] : "");
-    if (argc != 2 || (given != SilentSwitch && given != CheckNowSwitch)) {
-        std::fprintf(stderr, "%s\n", Usage.data());
+    const QLatin1StringView silentSwitch(SilentCheckSwitch), checkNowSwitch(CheckNowSwitch);
+    if (argc != 2 || (given != silentSwitch && given != checkNowSwitch)) {
+        std::fprintf(stderr, "usage: %s %s | %s\n", UpdaterProgram, SilentCheckSwitch, CheckNowSwitch);
         return 2;
     }
-    const bool silent = given == SilentSwitch;
+    const bool silent = given == silentSwitch;
     const bool toStdout = qgetenv(ReportVariable) == "stdout";
     if (!silent && !toStdout && !displayAvailable()) {
         printError(QStringLiteral("no display to show the check's result on (DISPLAY is not set)"));

@@ -1,5 +1,6 @@
 // The bar's start-up, placement, version label and buttons, with a fake browser and screen.
 #include "FakeDesktop.h"
+#include "FileVersion.h"
 #include "TForm1.h"
 #include "WebAddresses.h"
 

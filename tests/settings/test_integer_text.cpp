@@ -1,5 +1,5 @@
-// The integer text rules, straight on the text (config.ini's own 0x rule and
-// blank trimming are the store's and are tested there).
+// The integer text rules, straight on the text (config.ini's blank trimming is
+// the store's and is tested there).
 #include "ErrorReporter.h"
 #include "IntegerText.h"
 
