@@ -1,0 +1,81 @@
+"""The first command of the README on a machine without a display: scripts/run-zorvel.sh (what
+scripts/start.sh runs after building) starts Xvfb and serves it to a browser on loopback. From
+outside: the printed page answers, a VNC client over its WebSocket sees the bar with the home
+page, and turning the wheel on the top row, the browser's stand-in for a push, brings the parked
+bar back. The screenshot is renewed as before."""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+import zorvel_e2e as e2e
+from vnc_view import VncView
+
+check = e2e.Check()
+BAR = (235, 0, 810, 62)  # left, top, width, height of the bar at the default settings
+
+
+def page_shown(view):
+    """The bar's page with its dark text in the bar's place (black where the bar is parked)."""
+    return e2e.dark_pixels(view.pixels(325, 2, 660, 58)) > 40 and \
+        any(sum(p) > 600 for p in view.pixels(BAR[0], 20, BAR[2], 1)[0])
+
+
+def parked(view):
+    return all(p == (0, 0, 0) for row in view.pixels(*BAR) for p in row)
+
+
+with tempfile.TemporaryDirectory(prefix="zorvel-start-") as home:
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config", XDG_DATA_HOME=f"{home}/.local/share",
+               XDG_STATE_HOME=f"{home}/.local/state", XDG_RUNTIME_DIR=home,
+               DBUS_SESSION_BUS_ADDRESS="disabled:", QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu")
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    shot = os.path.join(home, "zorvel-screen.png")
+    script = os.path.join(e2e.SOURCE, "scripts/run-zorvel.sh")
+    proc = subprocess.Popen(["bash", script, e2e.BIN, shot], env=env, cwd=home, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    try:
+        address = None
+        deadline = time.monotonic() + 60
+        while address is None and time.monotonic() < deadline:
+            line = proc.stdout.readline()
+            if not line:
+                break
+            m = re.search(r"open (http://127\.0\.0\.1:(\d+)/vnc\.html\S*)", line)
+            if m:
+                address, port = m.group(1), m.group(2)
+        check(address is not None, f"the script prints the address to open ({address})")
+        if address is None:
+            check.finish()
+        with urllib.request.urlopen(address, timeout=10) as answer:
+            body = answer.read().decode()
+        check(answer.status == 200 and "noVNC" in body, "the page answers with noVNC")
+
+        view = VncView(f"ws://127.0.0.1:{port}/websockify")
+        check((view.width, view.height) == (1280, 800), f"the browser gets the 1280 × 800 screen ({view.width} × {view.height})")
+        check(e2e.wait_for(lambda: page_shown(view), 60, interval=0.5, what="the bar's home page over VNC"),
+              "a VNC client sees the bar with its home page")
+        # The pointer rests away from the bar: the hide check parks it.
+        check(e2e.wait_for(lambda: parked(view), 30, interval=0.5, what="the bar parked"), "the bar parks")
+        for _ in range(7):  # 7 × 64 px > 408 px, what sensitivity 50 takes
+            view.pointer(640, 0, 8)
+            view.pointer(640, 0, 0)
+            time.sleep(0.1)
+        check(e2e.wait_for(lambda: page_shown(view), 10, interval=0.2, what="the bar back"),
+              "seven wheel notches up on the top row bring it back")
+        view.close()
+        check(e2e.wait_for(lambda: os.path.exists(shot), 15, what="the screenshot"), "the screenshot is written")
+        check(proc.poll() is None, "the script still runs")
+    finally:
+        try:
+            os.killpg(proc.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        proc.wait(timeout=20)
+check.finish()
