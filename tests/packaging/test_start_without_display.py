@@ -63,10 +63,11 @@ with tempfile.TemporaryDirectory(prefix="zorvel-start-") as home:
               "a VNC client sees the bar with its home page")
         # The pointer rests away from the bar: the hide check parks it.
         check(e2e.wait_for(lambda: parked(view), 30, interval=0.5, what="the bar parked"), "the bar parks")
-        for _ in range(7):  # 7 × 64 px > 408 px, what sensitivity 50 takes
+        # A browser's pointer stops at the top row; the wheel turned up there is the push (64 px a
+        # notch; sensitivity 50 takes more than 408 px).
+        for _ in range(7):
             view.pointer(640, 0, 8)
             view.pointer(640, 0, 0)
-            time.sleep(0.1)
         check(e2e.wait_for(lambda: page_shown(view), 10, interval=0.2, what="the bar back"),
               "seven wheel notches up on the top row bring it back")
         view.close()
