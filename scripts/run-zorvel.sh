@@ -10,7 +10,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 
 pids=()
+vnc_pid=
 cleanup() {
+  # x11vnc's own handler of SIGTERM and SIGINT can hang on a lock it holds: it is ended outright.
+  [ -z "$vnc_pid" ] || kill -KILL "$vnc_pid" 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
@@ -58,10 +61,12 @@ if [ -z "${DISPLAY:-}" ]; then
   # The screen in a browser: x11vnc serves it on a loopback VNC port, websockify carries that
   # to the browser and serves Debian's noVNC page. A browser's pointer cannot go above the
   # screen's top row, so the wheel there stands in for the push (scripts/vnc-edge-push.sh).
+  # x11vnc runs in a session of its own, out of reach of a terminal's Ctrl-C (see cleanup), and
+  # without shared memory, so that killing it leaves no segment behind.
   vnc=$(free_port $((5900 + number)))
-  x11vnc -display "$DISPLAY" -localhost -rfbport "$vnc" -forever -shared -nopw -quiet \
+  setsid x11vnc -display "$DISPLAY" -localhost -rfbport "$vnc" -forever -shared -nopw -quiet -noshm \
     -pipeinput "tee:$here/vnc-edge-push.sh" >/dev/null 2>&1 &
-  pids+=($!)
+  vnc_pid=$!
   wait_until_answers "$vnc" "x11vnc"
   web=$(free_port 6080)
   websockify --web /usr/share/novnc "127.0.0.1:$web" "127.0.0.1:$vnc" >/dev/null 2>&1 &

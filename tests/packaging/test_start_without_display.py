@@ -2,11 +2,12 @@
 scripts/start.sh runs after building) starts Xvfb and serves it to a browser on loopback. From
 outside: the printed page answers, a VNC client over its WebSocket sees the bar with the home
 page, and turning the wheel on the top row, the browser's stand-in for a push, brings the parked
-bar back. The screenshot is renewed as before."""
+bar back. The screenshot is renewed as before, and Ctrl-C leaves nothing of it running."""
 
 import os
 import re
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -26,6 +27,19 @@ def page_shown(view):
         any(sum(p) > 600 for p in view.pixels(BAR[0], 20, BAR[2], 1)[0])
 
 
+def left_running(display):
+    """The Xvfb and x11vnc of display :N still running."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            args = open(f"/proc/{pid}/cmdline", "rb").read().split(b"\0")
+        except OSError:
+            continue
+        if f":{display}".encode() in args and os.path.basename(args[0]) in (b"Xvfb", b"x11vnc"):
+            found.append(int(pid))
+    return found
+
+
 def parked(view):
     return all(p == (0, 0, 0) for row in view.pixels(*BAR) for p in row)
 
@@ -41,12 +55,15 @@ with tempfile.TemporaryDirectory(prefix="zorvel-start-") as home:
     proc = subprocess.Popen(["bash", script, e2e.BIN, shot], env=env, cwd=home, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, text=True, start_new_session=True)
     try:
-        address = None
+        address = display = None
         deadline = time.monotonic() + 60
         while address is None and time.monotonic() < deadline:
             line = proc.stdout.readline()
             if not line:
                 break
+            screen = re.search(r"under Xvfb on :(\d+)", line)
+            if screen:
+                display = screen.group(1)
             m = re.search(r"open (http://127\.0\.0\.1:(\d+)/vnc\.html\S*)", line)
             if m:
                 address, port = m.group(1), m.group(2)
@@ -73,10 +90,18 @@ with tempfile.TemporaryDirectory(prefix="zorvel-start-") as home:
         view.close()
         check(e2e.wait_for(lambda: os.path.exists(shot), 15, what="the screenshot"), "the screenshot is written")
         check(proc.poll() is None, "the script still runs")
-    finally:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
+
+        # Ctrl-C in the terminal: the whole foreground group gets SIGINT.
+        os.killpg(proc.pid, signal.SIGINT)
         proc.wait(timeout=20)
+        e2e.wait_for(lambda: not left_running(display), 10, what="the screen's programs ended")
+        with socket.socket() as probe:
+            page_gone = probe.connect_ex(("127.0.0.1", int(port))) != 0
+        check(page_gone and not os.path.exists(f"/tmp/.X11-unix/X{display}"), "Ctrl-C ends Xvfb, x11vnc and websockify")
+    finally:
+        for pid in left_running(display) if display else []:
+            os.kill(pid, signal.SIGKILL)
+        if proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
 check.finish()
