@@ -100,6 +100,8 @@ void TestPrivateProfile::readsByTheRules_data()
     QTest::newRow("empty file") << QByteArray() << "Width" << "<default>";
     QTest::newRow("UTF-8 value") << QByteArray("[Config]\nWidth=\xc3\xa9t\xc3\xa9\n") << "Width"
                                  << QStringLiteral("\u00e9t\u00e9");
+    QTest::newRow("byte order mark kept in a value") << QByteArray("[Config]\nWidth=\xef\xbb\xbf" "5\n") << "Width"
+                                                    << QStringLiteral("\uFEFF" "5");
     QTest::newRow("Latin-1 value") << QByteArray("[Config]\nWidth=\xe9t\xe9\n") << "Width"
                                    << QStringLiteral("\u00e9t\u00e9");
     QTest::newRow("NUL inside a value") << QByteArray("[Config]\nWidth=5\0" "6\n", 18) << "Width"
