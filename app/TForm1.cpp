@@ -4,6 +4,7 @@
 #include "Anchors.h"
 #include "ClickFilter.h"
 #include "ApplicationWindows.h"
+#include "BarNavigationRules.h"
 #include "BarWndProc.h"
 #include "ErrorReporter.h"
 #include "FileVersion.h"
@@ -42,10 +43,9 @@ TForm1::TForm1(const Desktop &desktop, MouseHookCalls hook, QWidget *parent)
     // around it, so that the browser's border and scroll bar never show.
     m_browser = m_desktop.newBrowser(ui->WebBrowser1);
     m_browser->widget()->setGeometry(ui->WebBrowser1->rect());
-    m_browser->OnBeforeNavigate = [this](const QString &address, bool &cancel) {
-        WebBrowser1BeforeNavigate2(address, cancel);
-    };
-    m_browser->OnDocumentComplete = [this] { WebBrowser1DocumentComplete(); };
+    // WebBrowser1BeforeNavigate2 and WebBrowser1DocumentComplete: the bar's two
+    // browser rules; account windows open under this bar from now on.
+    InstallBarNavigationRules(*m_browser, *this, m_desktop);
 
     Anchors::Attach(ui->Shape1, Anchors::All);
     Anchors::Attach(ui->Panel2, Anchors::All);

@@ -7,6 +7,15 @@
 
 #include <QCoreApplication>
 
+void InstallBarNavigationRules(Browser &barBrowser, AccountBar &bar, const Desktop &desktop)
+{
+    AccountWindowsOpenUnder(bar, desktop);
+    barBrowser.OnBeforeNavigate = [](const QString &address, bool &cancel) {
+        AccountPagesLeaveTheBar(address, cancel);
+    };
+    barBrowser.OnDocumentComplete = [&barBrowser] { ErrorPageSendsTheBarHome(barBrowser); };
+}
+
 void AccountPagesLeaveTheBar(const QString &address, bool &cancel)
 {
     if (!ContainsText(address, QLatin1String(Pattern::AccountPage)))

@@ -1,8 +1,16 @@
 #pragma once
 // The two rules of the bar's browser.
+#include "AccountBar.h"
 #include "Browser.h"
+#include "Desktop.h"
 
 #include <QString>
+
+// Wires the bar's browser to the two rules below, and makes the bar the one
+// that account windows open under, their browsers made by the desktop. The bar
+// calls it once, when it is created, before its first navigation; a test's
+// fake bar calls it too, so that tests see the bar's own wiring.
+void InstallBarNavigationRules(Browser &barBrowser, AccountBar &bar, const Desktop &desktop);
 
 // Before each navigation of the bar's page or of any of its frames, form posts
 // included: an address that contains "Account.aspx" is cancelled in the bar

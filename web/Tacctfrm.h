@@ -72,7 +72,7 @@ extern std::int32_t GrowStep;
 extern std::int32_t TargetHeight;
 
 // The bar that account windows open under and the desktop that makes their
-// browsers. The bar calls it before its rules can open a window.
+// browsers, handed over once by InstallBarNavigationRules when the bar is made.
 void AccountWindowsOpenUnder(AccountBar &bar, const Desktop &desktop);
 
 // Closes the current account window (the bar goes home), then opens a new one
