@@ -19,7 +19,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTabWidget>
 
 TForm1 *Form1 = nullptr;
 std::int32_t Sensitivity = 0;
@@ -168,16 +167,8 @@ void TForm1::SpeedButton3Click()
 void TForm1::SpeedButton4Click()
 {
     TPreferences *dialog = OpenPreferences(*this, m_desktop);
-    // The page after the active one whose tab is visible, going round; a new
-    // dialog stands on Application, so this is Budget Types.
-    QTabWidget *tabs = dialog->Tabs();
-    for (int step = 1; step < tabs->count(); ++step) {
-        const int page = (tabs->currentIndex() + step) % tabs->count();
-        if (tabs->isTabVisible(page)) {
-            tabs->setCurrentIndex(page);
-            break;
-        }
-    }
+    // A new dialog stands on Application, so this is Budget Types.
+    dialog->selectNextPage();
 }
 
 void TForm1::SpeedButton5Click()

@@ -16,6 +16,7 @@
 #include "X11Windows.h"
 
 #include <QCloseEvent>
+#include <QTabWidget>
 
 #include <array>
 
@@ -91,6 +92,17 @@ TPreferences::~TPreferences() = default;
 QTabWidget *TPreferences::Tabs() const
 {
     return ui->Tabs;
+}
+
+void TPreferences::selectNextPage()
+{
+    for (int step = 1; step < ui->Tabs->count(); ++step) {
+        const int page = (ui->Tabs->currentIndex() + step) % ui->Tabs->count();
+        if (ui->Tabs->isTabVisible(page)) {
+            ui->Tabs->setCurrentIndex(page);
+            break;
+        }
+    }
 }
 
 void TPreferences::FormCreate()
