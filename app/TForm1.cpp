@@ -44,7 +44,7 @@ TForm1::TForm1(const Desktop &desktop, MouseHookCalls hook, QWidget *parent)
     m_browser->widget()->setGeometry(ui->WebBrowser1->rect());
     // WebBrowser1BeforeNavigate2 and WebBrowser1DocumentComplete: the bar's two
     // browser rules; account windows open under this bar from now on.
-    InstallBarNavigationRules(*m_browser, *this, m_desktop);
+    installBarNavigationRules(*m_browser, *this, m_desktop);
 
     Anchors::Attach(ui->Shape1, Anchors::All);
     Anchors::Attach(ui->Panel2, Anchors::All);

@@ -114,12 +114,12 @@ void Tacctfrm::SpeedButton1Click()
 
 void Tacctfrm::WebBrowser1BeforeNavigate2(const QString &address, bool &cancel)
 {
-    if (!ContainsText(address, QLatin1String(Pattern::FlowEnd)))
+    if (!containsText(address, QLatin1String(Pattern::FlowEnd)))
         return;
     cancel = true;
     // Closing sends the bar's browser home and hides this browser: not from
     // inside this browser's navigation request.
-    RunAfterNavigationRequest(this, [this] { Close(); });
+    runAfterNavigationRequest(this, [this] { Close(); });
 }
 
 void Tacctfrm::WebBrowser1DocumentComplete()
@@ -128,10 +128,10 @@ void Tacctfrm::WebBrowser1DocumentComplete()
     if (!text)
         return;
     // The box takes CR LF, a lone CR and a lone LF each as one line break.
-    QString memoText = AccountMemoText(*text);
+    QString memoText = accountMemoText(*text);
     memoText.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     ui->Memo1->setPlainText(memoText);
-    TargetHeight = AccountHeightForLines(Memo1LineCount());
+    TargetHeight = accountHeightForLines(Memo1LineCount());
     // A growth under way goes on from where it is.
     if (!Glow.isActive())
         Glow.start();
@@ -170,7 +170,7 @@ void Tacctfrm::GlowTimer()
     }
 }
 
-void AccountWindowsOpenUnder(AccountBar &bar, const Desktop &desktop)
+void accountWindowsOpenUnder(AccountBar &bar, const Desktop &desktop)
 {
     hostBar = &bar;
     hostDesktop = desktop;

@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
     BenchBar bar;
-    InstallBarNavigationRules(*bar.browser, bar, Desktop{nullptr, nullptr, [](QWidget *parent) -> std::unique_ptr<Browser> {
+    installBarNavigationRules(*bar.browser, bar, Desktop{nullptr, nullptr, [](QWidget *parent) -> std::unique_ptr<Browser> {
                                                    return std::make_unique<WebEngineBrowser>(parent);
                                                }});
     bar.show();
@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
             QStringLiteral("document.querySelector('a[href*=\"Account.aspx\"]').click()"));
     };
     bar.browser->OnDocumentComplete = [&] {
-        ErrorPageSendsTheBarHome(*bar.browser);
+        errorPageSendsTheBarHome(*bar.browser);
         if (waitingForHome) {
             waitingForHome = false;
             QTimer::singleShot(200, &app, clickSignIn);
