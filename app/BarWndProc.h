@@ -13,12 +13,11 @@ public:
     // Filters for as long as it lives.
     BarWndProc(QWidget &bar, std::function<void(std::uint8_t code)> handleHookMessage);
 
+private:
     // A hook message (type HookMessageId) to the bar's own X window hands the
     // low byte of its first word, the event code, to the handler. Hook messages
     // are consumed, also those the library sends to the program's other windows.
-
-private:
-    void HookMessageTo(std::uint32_t window, std::uint32_t firstWord) const;
+    void hookMessageTo(std::uint32_t window, std::uint32_t firstWord) const;
 
     QWidget &m_bar;
     std::function<void(std::uint8_t)> m_handleHookMessage;
