@@ -4,6 +4,7 @@
 #include "Anchors.h"
 #include "ClickFilter.h"
 #include "ApplicationWindows.h"
+#include "BarNavigationRules.h"
 #include "BarWndProc.h"
 #include "ErrorReporter.h"
 #include "FileVersion.h"
@@ -18,7 +19,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTabWidget>
 
 TForm1 *Form1 = nullptr;
 std::int32_t Sensitivity = 0;
@@ -42,10 +42,9 @@ TForm1::TForm1(const Desktop &desktop, MouseHookCalls hook, QWidget *parent)
     // around it, so that the browser's border and scroll bar never show.
     m_browser = m_desktop.newBrowser(ui->WebBrowser1);
     m_browser->widget()->setGeometry(ui->WebBrowser1->rect());
-    m_browser->OnBeforeNavigate = [this](const QString &address, bool &cancel) {
-        WebBrowser1BeforeNavigate2(address, cancel);
-    };
-    m_browser->OnDocumentComplete = [this] { WebBrowser1DocumentComplete(); };
+    // WebBrowser1BeforeNavigate2 and WebBrowser1DocumentComplete: the bar's two
+    // browser rules; account windows open under this bar from now on.
+    installBarNavigationRules(*m_browser, *this, m_desktop);
 
     Anchors::Attach(ui->Shape1, Anchors::All);
     Anchors::Attach(ui->Panel2, Anchors::All);
@@ -168,16 +167,8 @@ void TForm1::SpeedButton3Click()
 void TForm1::SpeedButton4Click()
 {
     TPreferences *dialog = OpenPreferences(*this, m_desktop);
-    // The page after the active one whose tab is visible, going round; a new
-    // dialog stands on Application, so this is Budget Types.
-    QTabWidget *tabs = dialog->Tabs();
-    for (int step = 1; step < tabs->count(); ++step) {
-        const int page = (tabs->currentIndex() + step) % tabs->count();
-        if (tabs->isTabVisible(page)) {
-            tabs->setCurrentIndex(page);
-            break;
-        }
-    }
+    // A new dialog stands on Application, so this is Budget Types.
+    dialog->selectNextPage();
 }
 
 void TForm1::SpeedButton5Click()

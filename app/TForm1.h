@@ -57,10 +57,6 @@ public:
     // Updater launches.
     void UpdateTimer();
 
-    // The bar's browser rules.
-    void WebBrowser1BeforeNavigate2(const QString &address, bool &cancel);
-    void WebBrowser1DocumentComplete();
-
     // Geometry as the other windows see it.
     int Left() const override { return x(); }
     int Top() const { return y(); }

@@ -1,8 +1,10 @@
 #include "TPreferences.h"
 #include "ui_TPreferences.h"
 
+#include "BrowserHolder.h"
 #include "ClickFilter.h"
 #include "ErrorReporter.h"
+#include "FormFont.h"
 #include "IntegerText.h"
 #include "LoadSaveSettings.h"
 #include "PreferencesBar.h"
@@ -14,7 +16,7 @@
 #include "X11Windows.h"
 
 #include <QCloseEvent>
-#include <QVBoxLayout>
+#include <QTabWidget>
 
 #include <array>
 
@@ -31,24 +33,6 @@ constexpr int DesignedLeft = 669;
 constexpr int DesignedTop = 260;
 constexpr int ClientWidth = 356;
 constexpr int ClientHeight = 375;
-
-QFont fontOf(std::initializer_list<QString> families, int pixelSize, bool bold = false)
-{
-    QFont font;
-    font.setFamilies(QStringList(families));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-std::unique_ptr<Browser> browserFilling(const Desktop &desktop, QWidget *placeholder)
-{
-    std::unique_ptr<Browser> browser = desktop.newBrowser(placeholder);
-    auto *layout = new QVBoxLayout(placeholder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(browser->widget());
-    return browser;
-}
 }
 
 TPreferences::TPreferences(PreferencesBar &bar, const Desktop &desktop)
@@ -60,8 +44,7 @@ TPreferences::TPreferences(PreferencesBar &bar, const Desktop &desktop)
     registerEmblem();
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // "MS Sans Serif" at a character height of 11 px, or the faces that stand in for it.
-    setFont(fontOf({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")}, 11));
+    setFont(formFont());
     ui->Label9->setFont(fontOf({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}, 27, true));
     QFont link = font();
     link.setUnderline(true);
@@ -109,6 +92,17 @@ TPreferences::~TPreferences() = default;
 QTabWidget *TPreferences::Tabs() const
 {
     return ui->Tabs;
+}
+
+void TPreferences::selectNextPage()
+{
+    for (int step = 1; step < ui->Tabs->count(); ++step) {
+        const int page = (ui->Tabs->currentIndex() + step) % ui->Tabs->count();
+        if (ui->Tabs->isTabVisible(page)) {
+            ui->Tabs->setCurrentIndex(page);
+            break;
+        }
+    }
 }
 
 void TPreferences::FormCreate()

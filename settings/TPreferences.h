@@ -33,6 +33,10 @@ public:
     void TrackBar3Change();
     void Label11Click();
 
+    // Selects the page after the active one whose tab is visible, going round.
+    void selectNextPage();
+
+    // The page control itself, for tests.
     QTabWidget *Tabs() const;
     Browser &WebBrowser1() { return *m_browser1; }
     Browser &WebBrowser2() { return *m_browser2; }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-QString AccountMemoText(const QString &pageText)
+QString accountMemoText(const QString &pageText)
 {
     QString text = pageText;
     text.remove(QLatin1Char(' '));
@@ -18,7 +18,7 @@ QString AccountMemoText(const QString &pageText)
     return text;
 }
 
-std::int32_t AccountHeightForLines(std::int64_t lines)
+std::int32_t accountHeightForLines(std::int64_t lines)
 {
     // X11 cannot make a window taller than 32767 px (its coordinates are 16-bit
     // signed): growth stops there rather than leaving the widget believing in a

@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-void RunAfterNavigationRequest(QObject *context, std::function<void()> work)
+void runAfterNavigationRequest(QObject *context, std::function<void()> work)
 {
     QTimer::singleShot(0, context, [work = std::move(work)] { runGuarded(work); });
 }

@@ -13,4 +13,4 @@ class QObject;
 
 // Runs work from the event loop, guarded like any handler; dropped if
 // context is destroyed first.
-void RunAfterNavigationRequest(QObject *context, std::function<void()> work);
+void runAfterNavigationRequest(QObject *context, std::function<void()> work);

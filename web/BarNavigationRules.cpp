@@ -7,19 +7,28 @@
 
 #include <QCoreApplication>
 
-void AccountPagesLeaveTheBar(const QString &address, bool &cancel)
+void installBarNavigationRules(Browser &barBrowser, AccountBar &bar, const Desktop &desktop)
 {
-    if (!ContainsText(address, QLatin1String(Pattern::AccountPage)))
+    accountWindowsOpenUnder(bar, desktop);
+    barBrowser.OnBeforeNavigate = [](const QString &address, bool &cancel) {
+        accountPagesLeaveTheBar(address, cancel);
+    };
+    barBrowser.OnDocumentComplete = [&barBrowser] { errorPageSendsTheBarHome(barBrowser); };
+}
+
+void accountPagesLeaveTheBar(const QString &address, bool &cancel)
+{
+    if (!containsText(address, QLatin1String(Pattern::AccountPage)))
         return;
     cancel = true;
     // The address goes over as the browser gave it, never through 8-bit text.
-    RunAfterNavigationRequest(QCoreApplication::instance(), [address] { OpenAccountWindow(address); });
+    runAfterNavigationRequest(QCoreApplication::instance(), [address] { OpenAccountWindow(address); });
 }
 
-void ErrorPageSendsTheBarHome(Browser &barBrowser)
+void errorPageSendsTheBarHome(Browser &barBrowser)
 {
     // The top-level document is read whichever frame completed.
     const std::optional<QString> text = ReadPageText(barBrowser);
-    if (text && ContainsText(*text, QLatin1String(Pattern::ServerError)))
+    if (text && containsText(*text, QLatin1String(Pattern::ServerError)))
         barBrowser.Navigate(HomeUrl());
 }

@@ -5,7 +5,9 @@
 #include "AfterNavigationRequest.h"
 #include "Anchors.h"
 #include "ApplicationWindows.h"
+#include "BrowserHolder.h"
 #include "ErrorReporter.h"
+#include "FormFont.h"
 #include "PageText.h"
 #include "WebAddresses.h"
 #include "X11Windows.h"
@@ -16,7 +18,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -36,21 +37,13 @@ Tacctfrm::Tacctfrm(AccountBar &bar, const Desktop &desktop)
       m_bar(bar), ui(std::make_unique<Ui::Tacctfrm>())
 {
     ui->setupUi(this);
-    // "MS Sans Serif" at a character height of 11 px, or the metric-compatible
-    // face that stands in for it; Memo1 counts lines in whichever is in force.
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial")});
-    font.setPixelSize(11);
-    setFont(font);
+    // Memo1 counts lines in whichever face of the forms' font is in force.
+    setFont(formFont());
     ui->Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
     // The browser fills its holder, which is larger than the clipping panel
     // around it, so that the browser's border and scroll bar never show.
-    m_browser = desktop.newBrowser(ui->WebBrowser1);
-    auto *holder = new QVBoxLayout(ui->WebBrowser1);
-    holder->setContentsMargins(0, 0, 0, 0);
-    holder->addWidget(m_browser->widget());
+    m_browser = browserFilling(desktop, ui->WebBrowser1);
     m_browser->OnBeforeNavigate = [this](const QString &address, bool &cancel) {
         WebBrowser1BeforeNavigate2(address, cancel);
     };
@@ -121,12 +114,12 @@ void Tacctfrm::SpeedButton1Click()
 
 void Tacctfrm::WebBrowser1BeforeNavigate2(const QString &address, bool &cancel)
 {
-    if (!ContainsText(address, QLatin1String(Pattern::FlowEnd)))
+    if (!containsText(address, QLatin1String(Pattern::FlowEnd)))
         return;
     cancel = true;
     // Closing sends the bar's browser home and hides this browser: not from
     // inside this browser's navigation request.
-    RunAfterNavigationRequest(this, [this] { Close(); });
+    runAfterNavigationRequest(this, [this] { Close(); });
 }
 
 void Tacctfrm::WebBrowser1DocumentComplete()
@@ -135,10 +128,10 @@ void Tacctfrm::WebBrowser1DocumentComplete()
     if (!text)
         return;
     // The box takes CR LF, a lone CR and a lone LF each as one line break.
-    QString memoText = AccountMemoText(*text);
+    QString memoText = accountMemoText(*text);
     memoText.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     ui->Memo1->setPlainText(memoText);
-    TargetHeight = AccountHeightForLines(Memo1LineCount());
+    TargetHeight = accountHeightForLines(Memo1LineCount());
     // A growth under way goes on from where it is.
     if (!Glow.isActive())
         Glow.start();
@@ -177,7 +170,7 @@ void Tacctfrm::GlowTimer()
     }
 }
 
-void AccountWindowsOpenUnder(AccountBar &bar, const Desktop &desktop)
+void accountWindowsOpenUnder(AccountBar &bar, const Desktop &desktop)
 {
     hostBar = &bar;
     hostDesktop = desktop;

@@ -72,8 +72,8 @@ extern std::int32_t GrowStep;
 extern std::int32_t TargetHeight;
 
 // The bar that account windows open under and the desktop that makes their
-// browsers. The bar calls it before its rules can open a window.
-void AccountWindowsOpenUnder(AccountBar &bar, const Desktop &desktop);
+// browsers, handed over once by installBarNavigationRules when the bar is made.
+void accountWindowsOpenUnder(AccountBar &bar, const Desktop &desktop);
 
 // Closes the current account window (the bar goes home), then opens a new one
 // centred under the bar at Top = the bar's Height, on the given address.

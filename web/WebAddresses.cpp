@@ -12,7 +12,7 @@ QString PageUrl(const char *pageName)
     return HomeUrl() + QLatin1String(pageName);
 }
 
-bool ContainsText(const QString &text, const QString &pattern)
+bool containsText(const QString &text, const QString &pattern)
 {
     const QLocale locale = QLocale::system();
     return locale.toUpper(text).contains(locale.toUpper(pattern));

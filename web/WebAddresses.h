@@ -11,7 +11,7 @@ inline constexpr const char *ManageTypes = "ManageTypesF.aspx";
 inline constexpr const char *ModUser = "ModUserF.aspx";
 }
 
-// Address and page-text patterns, matched with ContainsText.
+// Address and page-text patterns, matched with containsText.
 namespace Pattern {
 inline constexpr const char *AccountPage = "Account.aspx";
 inline constexpr const char *FlowEnd = "Default.aspx";
@@ -22,4 +22,4 @@ inline constexpr const char *ServerError = "Server Error in '/Brenvo' Applicatio
 QString PageUrl(const char *pageName);
 
 // True when pattern occurs anywhere in text, both upper-cased under the user's locale.
-bool ContainsText(const QString &text, const QString &pattern);
+bool containsText(const QString &text, const QString &pattern);

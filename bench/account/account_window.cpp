@@ -52,9 +52,6 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         browser = new WebEngineBrowser(this);
         layout->addWidget(browser->widget());
-        browser->OnBeforeNavigate = [](const QString &address, bool &cancel) {
-            AccountPagesLeaveTheBar(address, cancel);
-        };
     }
     int Left() const override { return x(); }
     int Width() const override { return width(); }
@@ -73,9 +70,9 @@ int main(int argc, char *argv[])
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
     BenchBar bar;
-    AccountWindowsOpenUnder(bar, Desktop{nullptr, nullptr, [](QWidget *parent) -> std::unique_ptr<Browser> {
-                                             return std::make_unique<WebEngineBrowser>(parent);
-                                         }});
+    installBarNavigationRules(*bar.browser, bar, Desktop{nullptr, nullptr, [](QWidget *parent) -> std::unique_ptr<Browser> {
+                                                   return std::make_unique<WebEngineBrowser>(parent);
+                                               }});
     bar.show();
 
     std::vector<double> toFull, toDocument, growth, expected;
@@ -93,7 +90,7 @@ int main(int argc, char *argv[])
             QStringLiteral("document.querySelector('a[href*=\"Account.aspx\"]').click()"));
     };
     bar.browser->OnDocumentComplete = [&] {
-        ErrorPageSendsTheBarHome(*bar.browser);
+        errorPageSendsTheBarHome(*bar.browser);
         if (waitingForHome) {
             waitingForHome = false;
             QTimer::singleShot(200, &app, clickSignIn);

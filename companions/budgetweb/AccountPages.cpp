@@ -24,8 +24,8 @@ constexpr const char *AccountCss =
     "button{font:12px sans-serif;height:22px;vertical-align:middle;margin-right:10px}"
     ".e{color:#b00000}a{color:#0645ad}";
 
-constexpr const char *Home = "/Brenvo/Default.aspx";
-constexpr const char *CancelLink = "<a href=\"/Brenvo/Default.aspx\">Cancel</a>";
+const std::string Home = BudgetApp::pageAddress("Default.aspx");
+const std::string CancelLink = "<a href=\"" + Home + "\">Cancel</a>";
 
 std::string row(const std::string &html) { return "<div class=\"r\">" + html + "</div>"; }
 
@@ -80,7 +80,7 @@ void BudgetApp::signInPage(Exchange &x)
     }
     std::string body = "<h1>Sign in</h1>";
     if (const User *u = x.user()) body += row("Signed in as " + Html::escape(u->login) + ".");
-    body += "<form method=\"post\" action=\"/Brenvo/Account.aspx\">" + tokenField(x);
+    body += "<form method=\"post\" action=\"" + pageAddress("Account.aspx") + "\">" + tokenField(x);
     body += row("<label for=\"login\">User name</label><input id=\"login\" name=\"login\" maxlength=\"32\" value=\""
                 + Html::escape(login) + "\" autofocus>");
     if (x.errors.count("login")) body += row(errorBeside(x, "login"));
@@ -89,7 +89,7 @@ void BudgetApp::signInPage(Exchange &x)
     if (x.errors.count("password")) body += row(errorBeside(x, "password"));
     body += row("<button type=\"submit\">Sign in</button>" + std::string(CancelLink));
     body += "</form>";
-    body += row("No account yet? <a href=\"/Brenvo/NewAccount.aspx\">Create one</a>.");
+    body += row("No account yet? <a href=\"" + pageAddress("NewAccount.aspx") + "\">Create one</a>.");
     if (m_options.demo) body += row("Demo: user demo, password demo.");
     sendHtml(x, Html::page("Sign in", AccountCss, body), status);
 }
@@ -128,7 +128,7 @@ void BudgetApp::newAccountPage(Exchange &x)
         if (x.errors.count(id)) html += row(errorBeside(x, id));
         return html;
     };
-    std::string body = "<h1>Create an account</h1><form method=\"post\" action=\"/Brenvo/NewAccount.aspx\">"
+    std::string body = "<h1>Create an account</h1><form method=\"post\" action=\"" + pageAddress("NewAccount.aspx") + "\">"
                        + tokenField(x);
     body += field("login", "User name", "text", 32, login);
     body += field("name", "Your name", "text", 60, name);
@@ -137,7 +137,7 @@ void BudgetApp::newAccountPage(Exchange &x)
     body += field("repeat", "Repeat password", "password", 128, {});
     body += row("<button type=\"submit\">Create account</button>" + std::string(CancelLink));
     body += "</form>";
-    body += row("Have one? <a href=\"/Brenvo/Account.aspx\">Sign in</a>.");
+    body += row("Have one? <a href=\"" + pageAddress("Account.aspx") + "\">Sign in</a>.");
     sendHtml(x, Html::page("Create an account", AccountCss, body));
 }
 
@@ -147,7 +147,7 @@ void BudgetApp::passwordPage(Exchange &x)
     if (!user) {
         // Loaded by a plain navigation without a login: say what to do instead of failing.
         std::string body = "<h1>Change password</h1>" + row("Sign in first to change your password.")
-                           + row("<a href=\"/Brenvo/Account.aspx\">Sign in</a> &nbsp; " + std::string(CancelLink));
+                           + row("<a href=\"" + pageAddress("Account.aspx") + "\">Sign in</a> &nbsp; " + CancelLink);
         sendHtml(x, Html::page("Change password", AccountCss, body));
         return;
     }
@@ -172,7 +172,7 @@ void BudgetApp::passwordPage(Exchange &x)
         return html;
     };
     std::string body = "<h1>Change password</h1>" + row("Signed in as " + Html::escape(user->login) + ".")
-                       + "<form method=\"post\" action=\"/Brenvo/PasswordAccount.aspx\">" + tokenField(x);
+                       + "<form method=\"post\" action=\"" + pageAddress("PasswordAccount.aspx") + "\">" + tokenField(x);
     body += field("current", "Current password");
     body += field("password", "New password");
     body += field("repeat", "Repeat password");

@@ -119,9 +119,10 @@ void BudgetApp::install(httplib::Server &server)
         RequestLog::line(req.remote_addr, req.method, req.path, res.status, res.body.size(), ms, t_note);
     });
     auto handler = [this](const httplib::Request &req, httplib::Response &res) { dispatch(req, res); };
-    server.Get(R"(/Brenvo/(.*))", handler);
-    server.Post(R"(/Brenvo/(.*))", handler);
-    server.Get("/Brenvo", [](const httplib::Request &, httplib::Response &res) {
+    const std::string pages = Root + std::string("(.*)");
+    server.Get(pages, handler);
+    server.Post(pages, handler);
+    server.Get(rootPath(), [](const httplib::Request &, httplib::Response &res) {
         res.set_redirect(Root, 301);
     });
     // Unmatched addresses (outside /Brenvo/, or other methods) and requests that the library
@@ -230,7 +231,7 @@ bool BudgetApp::knownBrowser(const Exchange &x, const std::string &login) const
 void BudgetApp::rememberBrowser(Exchange &x, const std::string &login)
 {
     x.res.set_header("Set-Cookie", std::string(KnownCookieName) + "=" + keyed("known:" + lower(login))
-                                       + "; Path=/Brenvo; Max-Age=31536000; HttpOnly; SameSite=Lax");
+                                       + "; Path=" + rootPath() + "; Max-Age=31536000; HttpOnly; SameSite=Lax");
 }
 
 bool BudgetApp::fromThisSite(Exchange &x, const char *refusal)
@@ -260,7 +261,7 @@ void BudgetApp::startSignedInSession(Exchange &x, std::int64_t userId)
 void BudgetApp::setSessionCookie(Exchange &x, const std::string &token, int maxAgeSeconds)
 {
     // Max-Age, so that Zorvel's persistent browser profile keeps the login across restarts.
-    x.res.set_header("Set-Cookie", std::string(CookieName) + "=" + token + "; Path=/Brenvo; Max-Age="
+    x.res.set_header("Set-Cookie", std::string(CookieName) + "=" + token + "; Path=" + rootPath() + "; Max-Age="
                                        + std::to_string(maxAgeSeconds) + "; HttpOnly; SameSite=Lax");
 }
 
@@ -315,7 +316,7 @@ void BudgetApp::logoutPage(Exchange &x)
         m_store.endSession(x.session->tokenHash);
         x.session.reset();
     }
-    x.res.set_header("Set-Cookie", std::string(CookieName) + "=; Path=/Brenvo; Max-Age=0; HttpOnly; SameSite=Lax");
+    x.res.set_header("Set-Cookie", std::string(CookieName) + "=; Path=" + rootPath() + "; Max-Age=0; HttpOnly; SameSite=Lax");
     sendHtml(x, renderHome(x, {}, {}, {}, "You have signed out."));
 }
 

@@ -21,6 +21,10 @@ public:
     void setOrigin(std::string origin) { m_origin = std::move(origin); }
 
     static constexpr const char *Root = "/Brenvo/";
+    // A page's address: Root followed by the page name and any query.
+    static std::string pageAddress(const std::string &page) { return Root + page; }
+    // Root without its closing slash: the cookies' path, and an address sent on to Root.
+    static std::string rootPath() { return std::string(Root).substr(0, std::char_traits<char>::length(Root) - 1); }
     static constexpr const char *CookieName = "BrenvoSession";
     // Set at each sign-in: this browser has signed in to the account before (SignInThrottle).
     static constexpr const char *KnownCookieName = "BrenvoKnown";

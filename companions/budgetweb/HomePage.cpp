@@ -32,8 +32,8 @@ std::string BudgetApp::renderHome(Exchange &x, const std::string &amount, const 
     const User *user = x.user();
     if (!user) {
         std::string body = "<div class=\"m\"><b>Household budget</b> &nbsp; "
-                           "<a href=\"/Brenvo/Account.aspx\">Sign in</a> or "
-                           "<a href=\"/Brenvo/NewAccount.aspx\">create an account</a> to track your spending.";
+                           "<a href=\"" + pageAddress("Account.aspx") + "\">Sign in</a> or "
+                           "<a href=\"" + pageAddress("NewAccount.aspx") + "\">create an account</a> to track your spending.";
         if (!notice.empty()) body += "<span class=\"n\">" + Html::escape(notice) + "</span>";
         body += "</div>";
         if (m_options.demo)

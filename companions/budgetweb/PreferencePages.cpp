@@ -37,7 +37,7 @@ std::string signInFirst(const char *what)
 {
     return Html::page("Sign in", PanelCss,
                       std::string("<h1>") + what + "</h1><p>Sign in to see them.</p>"
-                          "<p><a href=\"/Brenvo/Account.aspx\">Sign in</a></p>");
+                          "<p><a href=\"" + BudgetApp::pageAddress("Account.aspx") + "\">Sign in</a></p>");
 }
 }  // namespace
 
@@ -64,7 +64,7 @@ void BudgetApp::manageTypesPage(Exchange &x)
             problem = "This budget type is not in your list; nothing was changed.";
         } else if (action == "delete") {
             switch (m_store.deleteType(user->id, postedId)) {
-            case BudgetStore::Outcome::Done: seeOther(x, "/Brenvo/ManageTypesF.aspx?done=deleted"); return;
+            case BudgetStore::Outcome::Done: seeOther(x, pageAddress("ManageTypesF.aspx?done=deleted")); return;
             case BudgetStore::Outcome::InUse:
                 x.errors["name"] = "This type has expenses, so it cannot be deleted. Rename it instead.";
                 break;
@@ -80,7 +80,7 @@ void BudgetApp::manageTypesPage(Exchange &x)
                 const auto outcome = action == "add" ? m_store.addType(user->id, name, *amount.cents)
                                                      : m_store.updateType(user->id, postedId, name, *amount.cents);
                 if (outcome == BudgetStore::Outcome::Done) {
-                    seeOther(x, std::string("/Brenvo/ManageTypesF.aspx?done=") + (action == "add" ? "added" : "saved"));
+                    seeOther(x, pageAddress("ManageTypesF.aspx?done=") + (action == "add" ? "added" : "saved"));
                     return;
                 }
                 x.errors["name"] = outcome == BudgetStore::Outcome::NameTaken ? "A type of this name exists."
@@ -97,7 +97,7 @@ void BudgetApp::manageTypesPage(Exchange &x)
     const std::string token = tokenField(x);
     auto rowForm = [&](std::int64_t id, const std::string &name, const std::string &amount) {
         const bool posted = id == postedId;
-        std::string html = "<form method=\"post\" action=\"/Brenvo/ManageTypesF.aspx\">" + token;
+        std::string html = "<form method=\"post\" action=\"" + pageAddress("ManageTypesF.aspx") + "\">" + token;
         if (id > 0) html += "<input type=\"hidden\" name=\"id\" value=\"" + std::to_string(id) + "\">";
         html += "<input class=\"name\" name=\"name\" maxlength=\"40\" aria-label=\"Name\" value=\""
                 + Html::escape(posted ? postedName : name) + "\"> "
@@ -137,7 +137,7 @@ void BudgetApp::modUserPage(Exchange &x)
         if (std::string e = FormInput::checkEmail(email); !e.empty()) x.errors["email"] = e;
         if (x.errors.empty()) {
             m_store.updateUser(user->id, name, email);
-            seeOther(x, "/Brenvo/ModUserF.aspx?saved=1");
+            seeOther(x, pageAddress("ModUserF.aspx?saved=1"));
             return;
         }
     } else if (x.req.has_param("saved")) {
@@ -146,12 +146,12 @@ void BudgetApp::modUserPage(Exchange &x)
     std::string body = "<h1>Your details</h1>";
     if (!notice.empty()) body += "<div class=\"n\">" + notice + "</div>";
     body += "<p>Signed in as <b>" + Html::escape(user->login) + "</b>.</p>"
-            "<form method=\"post\" action=\"/Brenvo/ModUserF.aspx\">" + tokenField(x)
+            "<form method=\"post\" action=\"" + pageAddress("ModUserF.aspx") + "\">" + tokenField(x)
             + "<div><label for=\"name\">Name</label><input id=\"name\" class=\"wide\" name=\"name\" maxlength=\"60\" value=\""
             + Html::escape(name) + "\">" + errorBeside(x, "name") + "</div>"
             + "<div><label for=\"email\">E-mail</label><input id=\"email\" class=\"wide\" name=\"email\" maxlength=\"100\" value=\""
             + Html::escape(email) + "\">" + errorBeside(x, "email") + "</div>"
             + "<div class=\"gap\"><button type=\"submit\">Save</button></div></form>"
-            + "<p><a href=\"/Brenvo/PasswordAccount.aspx\">Change password</a></p>";
+            + "<p><a href=\"" + pageAddress("PasswordAccount.aspx") + "\">Change password</a></p>";
     sendHtml(x, Html::page("Your details", PanelCss, body));
 }

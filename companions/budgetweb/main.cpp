@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     const std::string host = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
     const std::string origin = "http://" + host + ":" + std::to_string(port);
     app.setOrigin(origin);
-    std::printf("listening on %s/Brenvo/\n", origin.c_str());
+    std::printf("listening on %s%s\n", origin.c_str(), BudgetApp::Root);
     std::fflush(stdout);
 
     std::atomic<bool> stopping{false};

@@ -8,6 +8,7 @@ import subprocess
 import time
 
 import zorvel_e2e as e2e
+from bar_buttons import exit_button
 
 check = e2e.Check()
 
@@ -34,9 +35,8 @@ def requests(log_path, pattern):
 
 
 def exit_bar(session, proc):
-    # Exit, the right-most button of the upper group.
-    subprocess.run(["xdotool", "mousemove", str(235 + 757 + 34 + 8), "10", "click", "1"],
-                   env=session.env, check=True)
+    x, y = exit_button((235, 0, 810, 62))
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=session.env, check=True)
     try:
         proc.wait(timeout=15)
         return proc.returncode == 0

@@ -5,11 +5,11 @@ stands (no jump out of sight), and leaves the hide check's interval at
 import time
 
 import bar_motion as m
+from bar_buttons import hide_button
 import zorvel_e2e as e2e
 
 check = e2e.Check()
-BAR_LEFT = 235
-HIDE_BUTTON = (BAR_LEFT + 757 + 8, 2 + 8)  # the left-most button of the upper group
+HIDE_BUTTON = hide_button((235, 0, 810, 62))
 
 with e2e.Session() as s:
     proc, bar = m.start_bar_with_pointer_away(s)

@@ -10,6 +10,7 @@ import subprocess
 from Xlib import X
 
 import zorvel_e2e as e2e
+from bar_buttons import add_budget_types_button, configure_button
 from preferences_layout import APPLY, TABS, height_box
 
 check = e2e.Check()
@@ -71,18 +72,6 @@ def frame_of(session, window):
         if tree.parent.id == session.root().id:
             return window
         window = tree.parent
-
-
-def configure_button(bar_geometry):
-    left, top, width, _ = bar_geometry
-    # Configure is the middle button of the upper group, which keeps 2 px from the right edge.
-    return left + width - 53 + 17 + 8, top + 2 + 8
-
-
-def add_budget_types_button(bar_geometry):
-    left, top, width, height = bar_geometry
-    # The lower group keeps 1 px from the right and bottom edges; Add Budget Types is its second button.
-    return left + width - 37 + 18 + 8, top + height - 19 + 8
 
 
 def painted(session, window):

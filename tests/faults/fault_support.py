@@ -11,35 +11,13 @@ import subprocess
 from Xlib import X
 
 import zorvel_e2e as e2e
+from bar_buttons import configure_button, exit_button, hide_button, logout_button  # noqa: F401
 from preferences_layout import APPLY, EDIT_LEFT, EDIT_WIDTH, height_box
 
 CONFIG_KEYS = ("Width", "Height", "Sensitivity", "TopPos")
 
 
 # --- the bar ----------------------------------------------------------------
-# The upper button group keeps 2 px from the bar's top and right edges (Hide,
-# Configure, Exit, 17 px each); the lower one 1 px from the right and bottom
-# edges (Logout, Add Budget Types).
-def hide_button(geometry):
-    left, top, width, _ = geometry
-    return left + width - 53 + 8, top + 2 + 8
-
-
-def configure_button(geometry):
-    left, top, width, _ = geometry
-    return left + width - 53 + 17 + 8, top + 2 + 8
-
-
-def exit_button(geometry):
-    left, top, width, _ = geometry
-    return left + width - 53 + 34 + 8, top + 2 + 8
-
-
-def logout_button(geometry):
-    left, top, width, height = geometry
-    return left + width - 37 + 1 + 8, top + height - 19 + 8
-
-
 def xdotool(session, *args):
     subprocess.run(["xdotool", *map(str, args)], env=session.env, check=True)
 

@@ -16,11 +16,7 @@ public:
         auto made = fakes.desktop().newBrowser(m_widget.get());
         browser = static_cast<FakeBrowser *>(made.release());
         m_browser.reset(browser);
-        browser->OnBeforeNavigate = [](const QString &address, bool &cancel) {
-            AccountPagesLeaveTheBar(address, cancel);
-        };
-        browser->OnDocumentComplete = [this] { ErrorPageSendsTheBarHome(*browser); };
-        AccountWindowsOpenUnder(*this, fakes.desktop());
+        installBarNavigationRules(*browser, *this, fakes.desktop());
     }
 
     int Left() const override { return left; }

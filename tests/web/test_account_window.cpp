@@ -160,7 +160,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, memo);
-        QCOMPARE(AccountMemoText(text), memo);
+        QCOMPARE(accountMemoText(text), memo);
     }
 
     void heightFollowsTheLinesTheBoxShows_data()
