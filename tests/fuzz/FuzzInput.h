@@ -41,10 +41,12 @@ inline Input split(const std::uint8_t *data, std::size_t size, int lines)
 }
 
 // Names in a file are UTF-8 where valid and Latin-1 otherwise; a looked-up
-// name is made the same way so that the fuzzer can reach both kinds.
+// name is made the same way so that the fuzzer can reach both kinds. A byte
+// order mark is kept as a character, as the reader keeps it.
 inline QString text(QByteArrayView bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString decoded = utf8(bytes);
     return utf8.hasError() ? QString::fromLatin1(bytes) : decoded;
 }

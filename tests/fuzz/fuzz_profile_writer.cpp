@@ -47,7 +47,7 @@ QString readBack(const QString &value)
         bytes.chop(1);
     if (bytes.size() >= 2 && (bytes.front() == '"' || bytes.front() == '\'') && bytes.back() == bytes.front())
         bytes = bytes.sliced(1, bytes.size() - 2);
-    return QString::fromUtf8(bytes);
+    return fuzz::text(bytes);
 }
 
 bool breaksALine(const QString &text)
