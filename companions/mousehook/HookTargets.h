@@ -21,6 +21,8 @@ public:
     void Send(int count);
 
     const std::vector<Window> &Windows() const { return m_windows; }
+    // The list, rebuilt first if the window tree has changed or it is old.
+    const std::vector<Window> &Current();
 
 private:
     void Rebuild();
