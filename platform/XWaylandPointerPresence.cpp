@@ -3,21 +3,14 @@
 #include "XcbConnection.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <cstdlib>
 
 XWaylandPointerPresence *XWaylandPointerPresence::StartIfXWayland()
 {
+    if (!XcbIsXWayland())
+        return nullptr;
     xcb_connection_t *c = XcbConnection();
-    if (!c)
-        return nullptr;
-    bool xwayland = false;
-    // Qt names its X11 screens after their RandR outputs.
-    for (const QScreen *screen : QGuiApplication::screens())
-        xwayland = xwayland || screen->name().startsWith(QLatin1String("XWAYLAND"));
-    if (!xwayland)
-        return nullptr;
     return new XWaylandPointerPresence(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
 }
 

@@ -13,8 +13,7 @@
 
 class XWaylandPointerPresence : public QAbstractNativeEventFilter {
 public:
-    // Null unless the program's X server is XWayland, told by its outputs'
-    // names (XWAYLAND0, XWAYLAND1, ...).
+    // Null unless the program's X server is XWayland.
     static XWaylandPointerPresence *StartIfXWayland();
     ~XWaylandPointerPresence() override;
 
