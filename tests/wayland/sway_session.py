@@ -1,0 +1,124 @@
+"""A Wayland session for end-to-end tests: a headless sway with XWayland of the
+test's own, and the test client that drives its pointer and keyboard.
+
+sway refuses to run as root, so it runs as the unprivileged user nobody in a
+folder of its own; root's X clients (zorvel, python-xlib) are let into its
+XWayland with xhost. One virtual pointer lives for the whole session: sway 1.7
+fell over when its only pointer went away while XWayland held a relative pointer."""
+
+import os
+import pwd
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+
+from Xlib import X, display as xdisplay
+
+import zorvel_e2e as e2e
+
+SCREEN = (1280, 800)
+CONFIG = """xwayland force
+default_border none
+output HEADLESS-1 mode {w}x{h} position 0 0
+exec sh -c 'xhost +si:localuser:root >/dev/null && echo "$WAYLAND_DISPLAY $DISPLAY" > "$XDG_RUNTIME_DIR/ready.tmp" && mv "$XDG_RUNTIME_DIR/ready.tmp" "$XDG_RUNTIME_DIR/ready"'
+"""
+
+
+class SwaySession(e2e.Session):
+    def __init__(self):
+        super().__init__()
+        self.input = None
+        self.sway_dir = None
+        self.xwayland_pid = None
+
+    def start_sway(self):
+        # As root, sway runs as nobody; a user (or root of a user namespace, who cannot
+        # become anyone else) runs it as themself.
+        as_nobody = os.geteuid() == 0 and open("/proc/self/uid_map").read().split() == ["0", "0", "4294967295"]
+        user = pwd.getpwnam("nobody") if as_nobody else pwd.getpwuid(os.geteuid())
+        self.sway_dir = tempfile.mkdtemp(prefix="zorvel-sway-")
+        runtime = os.path.join(self.sway_dir, "run")
+        os.mkdir(runtime, 0o700)
+        config = os.path.join(self.sway_dir, "config")
+        with open(config, "w") as f:
+            f.write(CONFIG.format(w=SCREEN[0], h=SCREEN[1]))
+        for path in (self.sway_dir, runtime, config):
+            os.chown(path, user.pw_uid, user.pw_gid)
+        os.chmod(self.sway_dir, 0o755)
+        env = {"PATH": "/usr/bin:/bin", "HOME": self.sway_dir, "XDG_RUNTIME_DIR": runtime,
+               "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+        self.sway_log = open(os.path.join(self.home, "sway.log"), "w")
+        become = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups"] if as_nobody else []
+        self.spawn(become + ["sway", "-c", config], env=env, stdout=self.sway_log, stderr=subprocess.STDOUT)
+        ready = os.path.join(runtime, "ready")
+        e2e.wait_for(lambda: os.path.exists(ready), 30, what="sway with XWayland")
+        wayland, x = open(ready).read().split()
+        self.display_name = x
+        self.env["DISPLAY"] = x
+        self.env["WAYLAND_DISPLAY"] = os.path.join(runtime, wayland)
+        # XWayland is not sway's child: it is ended by its own process id.
+        with open(f"/tmp/.X{x.lstrip(':')}-lock") as lock:
+            self.xwayland_pid = int(lock.read().strip(" \n\0"))
+        self.x = xdisplay.Display(x)
+        self.input = self.spawn([os.path.join(e2e.BIN, "wayland_input")], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, text=True, bufsize=1)
+        if not select.select([self.input.stdout], [], [], 10)[0] or self.input.stdout.readline().strip() != "ready":
+            raise RuntimeError("the test client could not make a virtual pointer and keyboard")
+        return self.x
+
+    def send(self, command, timeout=10.0):
+        """One input command; returns once the compositor has handled it."""
+        self.input.stdin.write(command + "\n")
+        self.input.stdin.flush()
+        if not select.select([self.input.stdout], [], [], timeout)[0]:
+            raise RuntimeError(f"the compositor did not handle '{command}' within {timeout:.0f} s")
+        answer = self.input.stdout.readline().strip()
+        if answer != "ok":
+            raise RuntimeError(f"input command '{command}' answered '{answer}'")
+
+    def place(self, x, y):
+        self.send(f"place {x} {y} {SCREEN[0]} {SCREEN[1]}")
+
+    def move(self, dx, dy):
+        self.send(f"move {dx} {dy}")
+
+    def click(self):
+        self.send("click")
+
+    def type(self, text):
+        self.send(f"type {text}")
+
+    def key(self, code):
+        """Presses and releases one key (evdev code: 15 Tab, 28 Return)."""
+        self.send(f"key {code} 1")
+        self.send(f"key {code} 0")
+
+    def pixels(self, left, top, width, height):
+        """A rectangle's pixels, read from the topmost mapped window that holds it: a
+        rootless XWayland paints no root window, so the root's image shows nothing."""
+        for w in reversed(self.root().query_tree().children):
+            try:
+                if w.get_attributes().map_state != X.IsViewable:
+                    continue
+                wl, wt, ww, wh = self.geometry(w)
+            except Exception:
+                continue  # gone meanwhile
+            if wl <= left and wt <= top and left + width <= wl + ww and top + height <= wt + wh:
+                data = w.get_image(left - wl, top - wt, width, height, X.ZPixmap, 0xFFFFFFFF).data
+                return [[tuple(data[(y * width + x) * 4 + 2 - c] for c in range(3)) for x in range(width)]
+                        for y in range(height)]
+        raise RuntimeError(f"no window holds {width}x{height} at {left},{top}")
+
+    def close(self):
+        if self.input and self.input.poll() is None:
+            self.input.stdin.close()
+        super().close()
+        if self.xwayland_pid:
+            try:
+                os.kill(self.xwayland_pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        if self.sway_dir:
+            shutil.rmtree(self.sway_dir, ignore_errors=True)
