@@ -79,7 +79,8 @@ class SwaySession(e2e.Session):
             raise RuntimeError(f"input command '{command}' answered '{answer}'")
 
     def place(self, x, y):
-        self.send(f"place {x} {y} {SCREEN[0]} {SCREEN[1]}")
+        """The pointer to the middle of pixel x,y (its corner may round to the pixel before)."""
+        self.send(f"place {2 * x + 1} {2 * y + 1} {2 * SCREEN[0]} {2 * SCREEN[1]}")
 
     def move(self, dx, dy):
         self.send(f"move {dx} {dy}")

@@ -10,8 +10,8 @@ keyboard driven through the compositor as a user's would be.
   row; a click on the top row beside it reaches the window below.
 - A push against the top edge brings the bar back after sensitivity 50's 408 px;
   the same motion one row lower does not. Over the bar it stays.
-- Typing reaches the account window and the bar's page; Exit ends Zorvel and
-  the strip is gone."""
+- Typing reaches the account window, the bar's page and the preferences dialog;
+  Exit ends Zorvel and the strip is gone."""
 
 import os
 import sqlite3
@@ -21,12 +21,13 @@ from Xlib import X
 
 import bar_motion as m
 import zorvel_e2e as e2e
+from preferences_layout import APPLY, height_box
 from sway_session import SwaySession
 
 check = e2e.Check()
 PIXELS_PER_MESSAGE = 8
 SENSITIVITY = 50
-TAB, RETURN = 15, 28
+TAB, RETURN, BACKSPACE, END = 15, 28, 14, 107  # evdev key codes
 NOTE = "typed under sway"
 
 
@@ -196,6 +197,27 @@ with SwaySession() as s:
     s.key(RETURN)
     stored = e2e.wait_for(lambda: stored_note(s), 20, what="the typed expense in the database")
     check(stored == (1234,), f"typing into the bar's page works: 12.34 with the note stored ({stored})")
+
+    # The preferences dialog, an ordinary window that sway places itself: a height
+    # typed into it and applied.
+    left, top, width, _ = s.geometry(bar)
+    click_at(s, bar, left + width - 53 + 17 + 8, top + 2 + 8)  # Configure
+    dialog = s.find_window(proc.pid, "Preferences", timeout=30)
+    e2e.wait_for(lambda: len({p for row in s.pixels(*s.geometry(dialog))[::8] for p in row[::8]}) > 3, 20,
+                 what="the dialog painted")
+    dl, dt, _, _ = s.geometry(dialog)
+    box = e2e.wait_for(lambda: height_box(s, dl, dt), 10, what="the height box")
+    click_into_field(s, dialog, *box)
+    s.key(END)
+    for _ in range(4):
+        s.key(BACKSPACE)
+    s.type("120")
+    click_at(s, dialog, dl + APPLY[0] + APPLY[2] // 2, dt + APPLY[1] + APPLY[3] // 2)
+    try:
+        e2e.wait_for(lambda: s.geometry(bar) == (235, 0, 810, 120), 15, what="the bar 120 px high")
+        check(True, "typing into the preferences dialog works: the height typed and applied makes the bar 120 px high")
+    except AssertionError:
+        check(False, f"typing into the preferences dialog works (bar {s.geometry(bar)})")
 
     # Exit: the top right button of the bar.
     left, top, width, _ = s.geometry(bar)
