@@ -31,7 +31,7 @@ class SwaySession(e2e.Session):
         super().__init__()
         self.input = None
         self.sway_dir = None
-        self.xwayland_pid = None
+        self.sway = None
 
     def start_sway(self):
         # As root, sway runs as nobody; a user (or root of a user namespace, who cannot
@@ -51,16 +51,14 @@ class SwaySession(e2e.Session):
                "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
         self.sway_log = open(os.path.join(self.home, "sway.log"), "w")
         become = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups"] if as_nobody else []
-        self.spawn(become + ["sway", "-c", config], env=env, stdout=self.sway_log, stderr=subprocess.STDOUT)
+        self.sway = self.spawn(become + ["sway", "-c", config], env=env, stdout=self.sway_log,
+                               stderr=subprocess.STDOUT)
         ready = os.path.join(runtime, "ready")
         e2e.wait_for(lambda: os.path.exists(ready), 30, what="sway with XWayland")
         wayland, x = open(ready).read().split()
         self.display_name = x
         self.env["DISPLAY"] = x
         self.env["WAYLAND_DISPLAY"] = os.path.join(runtime, wayland)
-        # XWayland is not sway's child: it is ended by its own process id.
-        with open(f"/tmp/.X{x.lstrip(':')}-lock") as lock:
-            self.xwayland_pid = int(lock.read().strip(" \n\0"))
         self.x = xdisplay.Display(x)
         self.input = self.spawn([os.path.join(e2e.BIN, "wayland_input")], stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, text=True, bufsize=1)
@@ -116,9 +114,11 @@ class SwaySession(e2e.Session):
         if self.input and self.input.poll() is None:
             self.input.stdin.close()
         super().close()
-        if self.xwayland_pid:
+        # XWayland is not sway's child but its grandchild, under a fork of sway that
+        # waits for it; both keep sway's blocked SIGTERM and its process group.
+        if self.sway:
             try:
-                os.kill(self.xwayland_pid, signal.SIGTERM)
+                os.killpg(self.sway.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
         if self.sway_dir:
