@@ -142,7 +142,7 @@ protected:
         if (event->type() == QEvent::MouseButtonPress) {
             if (auto *w = qobject_cast<QWidget *>(object)) {
                 if (XcbIsXWayland())
-                    XWaylandKeyboard::TakeFor(w->window());
+                    XWaylandKeyboard::Activate(w->window());
                 else
                     w->activateWindow();
             }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -21,45 +22,47 @@ public:
         return *grab;
     }
 
-    void take(QWidget *window)
+    void activate(QWidget *window)
     {
-        xcb_connection_t *c = XcbConnection();
-        if (!c || !window->internalWinId())
+        // A grabbing window has the keys already; asking again would only make
+        // the window manager take a focus back that Qt would then let go.
+        if (m_grabbing && m_window == window)
             return;
-        if (m_window && m_window != window)
-            m_window->removeEventFilter(this);
-        m_window = window;
-        window->installEventFilter(this);
-        // Not Qt's own grab, which would hand every key to the window itself
-        // rather than to its focus widget (the page's field).
-        xcb_grab_keyboard(c, 0, xcb_window_t(window->internalWinId()), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                          XCB_GRAB_MODE_ASYNC);
-        xcb_flush(c);
+        if (m_grabbing)
+            release();
+        m_asked = window;
+        window->activateWindow();
+        // The window manager answers at once; a focus lost later is the user's doing.
+        m_answerTime.start();
     }
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
-        if (!m_window || type != "xcb_generic_event_t")
+        if (type != "xcb_generic_event_t")
             return false;
         auto *event = static_cast<xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) != XCB_FOCUS_IN
-            || reinterpret_cast<xcb_focus_in_event_t *>(event)->event != m_root)
-            return false;
-        // The focus moved somewhere under the root: let go unless it is nowhere
-        // (the grab's own focus events) or still the grabbing window.
-        xcb_connection_t *c = XcbConnection();
-        auto *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-        const xcb_window_t to = focus ? focus->focus : xcb_window_t(XCB_NONE);
-        std::free(focus);
-        if (to != XCB_NONE && to != XCB_INPUT_FOCUS_POINTER_ROOT && to != xcb_window_t(m_window->internalWinId()))
-            release();
+        const std::uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_FOCUS_OUT && m_asked) {
+            // The window that asked loses the focus again at once, not through a grab.
+            auto *out = reinterpret_cast<xcb_focus_out_event_t *>(event);
+            if (out->event == xcb_window_t(m_asked->internalWinId()) && out->mode == XCB_NOTIFY_MODE_NORMAL
+                && focusIsNowhere())
+                grab(m_asked);
+        } else if (kind == XCB_FOCUS_IN && m_grabbing && m_window
+                   && reinterpret_cast<xcb_focus_in_event_t *>(event)->event == m_root) {
+            // The focus moved somewhere under the root: let go unless it is
+            // nowhere (the grab's own focus events) or the grabbing window.
+            const xcb_window_t to = focusWindow();
+            if (to != XCB_NONE && to != XCB_INPUT_FOCUS_POINTER_ROOT && to != xcb_window_t(m_window->internalWinId()))
+                release();
+        }
         return false;
     }
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (object != m_window)
+        if (!m_grabbing || object != m_window)
             return false;
         if (event->type() == QEvent::Hide || (event->type() == QEvent::Move && offScreen(m_window)))
             release();
@@ -69,6 +72,9 @@ protected:
 private:
     KeyboardGrab()
     {
+        m_answerTime.setSingleShot(true);
+        m_answerTime.setInterval(500);
+        connect(&m_answerTime, &QTimer::timeout, this, [this] { m_asked = nullptr; });
         xcb_connection_t *c = XcbConnection();
         m_root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         // Add to, never replace, the events Qt already receives from the root.
@@ -87,10 +93,41 @@ private:
         return true;
     }
 
+    static xcb_window_t focusWindow()
+    {
+        xcb_connection_t *c = XcbConnection();
+        auto *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t to = focus ? focus->focus : xcb_window_t(XCB_NONE);
+        std::free(focus);
+        return to;
+    }
+
+    static bool focusIsNowhere()
+    {
+        const xcb_window_t to = focusWindow();
+        return to == XCB_NONE || to == XCB_INPUT_FOCUS_POINTER_ROOT;
+    }
+
+    void grab(QWidget *window)
+    {
+        xcb_connection_t *c = XcbConnection();
+        m_asked = nullptr;
+        m_window = window;
+        m_grabbing = true;
+        window->installEventFilter(this);
+        // Not Qt's own grab, which would hand every key to the window itself
+        // rather than to its focus widget (the page's field).
+        xcb_grab_keyboard(c, 0, xcb_window_t(window->internalWinId()), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                          XCB_GRAB_MODE_ASYNC);
+        xcb_flush(c);
+    }
+
     void release()
     {
-        m_window->removeEventFilter(this);
+        if (m_window)
+            m_window->removeEventFilter(this);
         m_window = nullptr;
+        m_grabbing = false;
         if (xcb_connection_t *c = XcbConnection()) {
             xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
             xcb_flush(c);
@@ -98,17 +135,20 @@ private:
     }
 
     xcb_window_t m_root = XCB_WINDOW_NONE;
-    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_asked;  // asked for the focus just now
+    QTimer m_answerTime;
+    QPointer<QWidget> m_window; // grabbing the keyboard
+    bool m_grabbing = false;
 };
 
 }
 
 namespace XWaylandKeyboard {
 
-void TakeFor(QWidget *window)
+void Activate(QWidget *window)
 {
     if (XcbConnection())
-        KeyboardGrab::instance().take(window);
+        KeyboardGrab::instance().activate(window);
 }
 
 }

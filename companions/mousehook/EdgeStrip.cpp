@@ -118,9 +118,12 @@ Window EdgeStrip::Create(const RowSpan &span)
     attributes.background_pixel = 0; // ARGB 0: fully transparent
     attributes.border_pixel = 0;
     attributes.colormap = m_colormap;
+    // The pointer coming onto the strip from outside XWayland's view.
+    attributes.event_mask = EnterWindowMask;
     const Window strip = XCreateWindow(m_display, m_root, span.x, span.y, unsigned(span.width), 1, 0, 32,
                                        InputOutput, m_visual,
-                                       CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
+                                       CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
+                                       &attributes);
 
     XStoreName(m_display, strip, "MouseHook edge");
     XClassHint cls{const_cast<char *>("mousehook-edge"), const_cast<char *>("MouseHook")};

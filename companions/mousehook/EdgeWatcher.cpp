@@ -249,6 +249,9 @@ void EdgeWatcher::Dispatch(XEvent &event)
     case UnmapNotify:
         m_ownWindowsChanged = true;
         break;
+    case EnterNotify:
+        m_enteredStrip = m_enteredStrip || (m_strip && m_strip->IsStrip(event.xcrossing.window));
+        break;
     case ConfigureNotify:
         if (!m_strip || m_strip->IsStrip(event.xconfigure.window))
             break;
@@ -299,7 +302,12 @@ void EdgeWatcher::MeasureBatch()
     }
     MotionBatch batch;
     batch.intendedDy = m_batchDy;
-    batch.before = m_lastPlace;
+    // Under XWayland the pointer's way is seen only over XWayland's windows. The
+    // motion that brings it onto a strip from outside (from a row lower, say)
+    // may come with it, and so may a motion that took it away earlier and that
+    // XWayland hands on late: the first batch after it came is not measured.
+    batch.before = m_enteredStrip ? std::nullopt : m_lastPlace;
+    m_enteredStrip = false;
     batch.after = {rootX, rootY};
     batch.afterOnEdge = onThisScreen && m_edges.IsOnEdge(rootX, rootY);
     batch.buttonHeld = m_batchDragged || (buttons & AnyButtonMask) != 0;

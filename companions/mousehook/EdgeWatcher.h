@@ -62,6 +62,9 @@ private:
     std::unique_ptr<EdgeStrip> m_strip;
     bool m_ownWindowsChanged = false;
     bool m_stripMoved = false;
+    // The pointer came onto a strip: where it was before, and the way it took,
+    // XWayland never showed.
+    bool m_enteredStrip = false;
 
     // The current batch: raw events read since the last pointer query.
     bool m_batchMoved = false;

@@ -1,5 +1,5 @@
-"""Zorvel in a Wayland session, through XWayland: a headless sway, the real
-zorvel started the way a desktop session starts it (WAYLAND_DISPLAY and DISPLAY
+"""Zorvel in a Wayland session, through XWayland: a headless compositor (sway or
+mutter, the first argument), the real zorvel started the way a desktop session starts it (WAYLAND_DISPLAY and DISPLAY
 set, Qt told to prefer Wayland), the real hook library, and the pointer and
 keyboard driven through the compositor as a user's would be.
 
@@ -15,19 +15,21 @@ keyboard driven through the compositor as a user's would be.
 
 import os
 import sqlite3
+import sys
 import time
 
 from Xlib import X
+from Xlib.ext import xinput
 
 import bar_motion as m
 import zorvel_e2e as e2e
 from preferences_layout import APPLY, height_box
-from sway_session import SwaySession
+from wayland_sessions import MutterSession, SwaySession
 
 check = e2e.Check()
+GENERIC_EVENT = 35  # X's event type of XInput 2's events, raw key presses among them
 PIXELS_PER_MESSAGE = 8
 SENSITIVITY = 50
-TAB, RETURN, BACKSPACE, END = 15, 28, 14, 107  # evdev key codes
 NOTE = "typed under sway"
 
 
@@ -73,7 +75,16 @@ def pointer_on(s, window, x, y):
     x += int(time.monotonic() * 10) % 2
     s.place(x, y)
     p = s.root().query_pointer()
-    return (p.root_x, p.root_y) == (x, y) and getattr(p.child, "id", 0) == window.id
+    return (p.root_x, p.root_y) == (x, y) and getattr(p.child, "id", 0) == toplevel(s, window).id
+
+
+def toplevel(s, window):
+    """The window itself, or the window manager's frame around it (mutter's)."""
+    while True:
+        parent = window.query_tree().parent
+        if parent.id == s.root().id:
+            return window
+        window = parent
 
 
 def click_at(s, window, x, y):
@@ -85,9 +96,11 @@ def click_at(s, window, x, y):
     e2e.wait_for(lambda: pointer_on(s, window, x, y), 20, what=f"XWayland to see the pointer at {x},{y}")
     s.move(1, 0)
     s.move(-1, 0)
-    p = s.root().query_pointer()
-    if abs(p.root_x - x) > 1 or p.root_y != y:
-        raise AssertionError(f"XWayland's pointer went to {p.root_x},{p.root_y}, not {x},{y}")
+
+    def back():
+        p = s.root().query_pointer()
+        return abs(p.root_x - x) <= 1 and p.root_y == y
+    e2e.wait_for(back, 5, what=f"XWayland's pointer back at {x},{y} after moving a pixel to and fro")
     s.click()
 
 
@@ -106,10 +119,25 @@ def click_into_field(s, window, x, y):
     before = region(s, window, x, y)
     click_at(s, window, x, y)
     e2e.wait_for(lambda: region(s, window, x, y) != before, 10, what=f"the field at {x},{y} to show its focus")
+    # Keys reach X clients only once the compositor gives XWayland the keyboard: a Shift
+    # tap, harmless to the page, is sent until XWayland reports it as raw key events.
+    def keyboard_at_xwayland():
+        s.key("Shift")
+        deadline = time.monotonic() + 0.2
+        while time.monotonic() < deadline:
+            while s.x.pending_events():
+                if s.x.next_event().type == GENERIC_EVENT:
+                    return True
+            time.sleep(0.01)
+        return False
+    e2e.wait_for(keyboard_at_xwayland, 10, what="XWayland to have the keyboard")
 
 
-with SwaySession() as s:
-    s.start_sway()
+SESSIONS = {"sway": SwaySession, "mutter": MutterSession}
+with SESSIONS[sys.argv[1]]() as s:
+    s.start()
+    # Raw key events tell when XWayland has the keyboard.
+    s.root().xinput_select_events([(xinput.AllMasterDevices, xinput.RawKeyPressMask)])
     s.start_budgetweb("--demo")
     s.write_config(f"[Config]\nSensitivity={SENSITIVITY}\n")
     # As a desktop session would have it, and Qt told to prefer its Wayland plugin.
@@ -129,15 +157,13 @@ with SwaySession() as s:
     check(found == [(235, 0, 810, 1, 32, 1)],
           f"parked: one 1-px, 32-bit, override-redirect strip over the bar's columns (got {found})")
 
-    # An ordinary window of another program, which sway lays over the whole
-    # screen, gets a click on the top row beside the strip.
-    other = s.root().create_window(0, 0, 400, 300, 0, X.CopyFromParent, X.InputOutput, X.CopyFromParent,
-                                   background_pixel=s.x.screen().white_pixel, event_mask=X.ButtonPressMask)
-    other.set_wm_name("another program")
+    # A window of another program on the top row beside the strip gets its click.
+    other = s.root().create_window(0, 0, 120, 40, 0, X.CopyFromParent, X.InputOutput, X.CopyFromParent,
+                                   override_redirect=True, background_pixel=s.x.screen().white_pixel,
+                                   event_mask=X.ButtonPressMask)
     other.map()
     s.x.sync()
-    e2e.wait_for(lambda: pointer_on(s, other, 60, 0), 20, what="XWayland to see the pointer on the other window")
-    s.click()
+    click_at(s, other, 60, 0)
 
     def pressed():
         while s.x.pending_events():
@@ -181,9 +207,9 @@ with SwaySession() as s:
     left, top, _, _ = s.geometry(account)
     click_into_field(s, account, left + 200, top + 39)
     s.type("demo")
-    s.key(TAB)
+    s.key("Tab")
     s.type("demo")
-    s.key(RETURN)
+    s.key("Return")
     e2e.wait_for(lambda: account.get_attributes().map_state != X.IsViewable, 20, what="the account window to hide")
     check(True, "typing into the account window signs in")
 
@@ -191,10 +217,10 @@ with SwaySession() as s:
                          what="the signed-in home page's form in the bar")
     click_into_field(s, bar, *field)
     s.type("12.34")
-    s.key(TAB)
-    s.key(TAB)
+    s.key("Tab")
+    s.key("Tab")
     s.type(NOTE)
-    s.key(RETURN)
+    s.key("Return")
     stored = e2e.wait_for(lambda: stored_note(s), 20, what="the typed expense in the database")
     check(stored == (1234,), f"typing into the bar's page works: 12.34 with the note stored ({stored})")
 
@@ -208,9 +234,9 @@ with SwaySession() as s:
     dl, dt, _, _ = s.geometry(dialog)
     box = e2e.wait_for(lambda: height_box(s, dl, dt), 10, what="the height box")
     click_into_field(s, dialog, *box)
-    s.key(END)
+    s.key("End")
     for _ in range(4):
-        s.key(BACKSPACE)
+        s.key("BackSpace")
     s.type("120")
     click_at(s, dialog, dl + APPLY[0] + APPLY[2] // 2, dt + APPLY[1] + APPLY[3] // 2)
     try:
