@@ -64,7 +64,9 @@ void TForm1::HideTimerTimer()
 {
     // Strokes made while the bar is shown must never add up to a later show.
     ::StrokeCount = 0;
-    if (BarAnimation::PointerKeepsBar(desktop().screen->CursorPos(), Left(), Width(), Height()))
+    // A pointer over no window of the display (a Wayland window) is away from the bar.
+    const std::optional<QPoint> pointer = desktop().screen->CursorPos();
+    if (pointer && BarAnimation::PointerKeepsBar(*pointer, Left(), Width(), Height()))
         return;
     // Once an account window has been opened the bar hides only by its Hide button.
     if (acctfrm)

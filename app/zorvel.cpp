@@ -9,9 +9,13 @@
 #include "Shell.h"
 #include "TForm1.h"
 #include "WebEngineBrowser.h"
+#include "X11Platform.h"
 
 #include <QApplication>
 #include <QIcon>
+
+#include <cstdio>
+#include <string>
 
 #include <unistd.h>
 
@@ -23,6 +27,12 @@ int main(int argc, char *argv[])
     // Chromium's sandbox refuses to run as root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // X11 or XWayland, never a native Wayland window: see X11Platform.
+    std::string noDisplay;
+    if (!X11Platform::Select(noDisplay)) {
+        std::fprintf(stderr, "%s\n", noDisplay.c_str());
+        return 1;
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // Before any window exists, so that the bar knows the hook message from its first event on.

@@ -1,11 +1,19 @@
 #include "ScreenPointer.h"
 
+#include "XWaylandPointerPresence.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
-QPoint QtScreenPointer::CursorPos() const
+QtScreenPointer::QtScreenPointer() : m_presence(XWaylandPointerPresence::StartIfXWayland()) {}
+
+QtScreenPointer::~QtScreenPointer() = default;
+
+std::optional<QPoint> QtScreenPointer::CursorPos() const
 {
+    if (m_presence && !m_presence->OverXWayland())
+        return std::nullopt;
     return QCursor::pos();
 }
 

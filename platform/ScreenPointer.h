@@ -1,16 +1,31 @@
 #pragma once
 #include <QPoint>
 
+#include <memory>
+#include <optional>
+
 // The pointer position and the primary display's width, in screen pixels.
 class ScreenPointer {
 public:
     virtual ~ScreenPointer() = default;
-    virtual QPoint CursorPos() const = 0;
+    // None while the pointer is over no window of the program's display: in a
+    // Wayland session, over a native Wayland window or the bare desktop, where
+    // XWayland only remembers the last place it saw the pointer.
+    virtual std::optional<QPoint> CursorPos() const = 0;
     virtual int PrimaryScreenWidth() const = 0;
 };
 
+class XWaylandPointerPresence;
+
 class QtScreenPointer : public ScreenPointer {
 public:
-    QPoint CursorPos() const override;
+    // Under XWayland, starts following whether the pointer is over one of its
+    // windows; to be made once the application object exists.
+    QtScreenPointer();
+    ~QtScreenPointer() override;
+    std::optional<QPoint> CursorPos() const override;
     int PrimaryScreenWidth() const override;
+
+private:
+    std::unique_ptr<XWaylandPointerPresence> m_presence;
 };

@@ -1,5 +1,6 @@
 #include "X11Windows.h"
 
+#include "XWaylandKeyboard.h"
 #include "XcbConnection.h"
 
 #include <QAbstractNativeEventFilter>
@@ -139,8 +140,12 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonPress) {
-            if (auto *w = qobject_cast<QWidget *>(object))
-                w->activateWindow();
+            if (auto *w = qobject_cast<QWidget *>(object)) {
+                if (XcbIsXWayland())
+                    XWaylandKeyboard::Activate(w->window());
+                else
+                    w->activateWindow();
+            }
         } else if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
             // Presses land on the deepest widget (a browser's surface among them).
             if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))

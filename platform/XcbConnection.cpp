@@ -1,6 +1,7 @@
 #include "XcbConnection.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdint>
@@ -20,4 +21,14 @@ xcb_atom_t XcbAtom(xcb_connection_t *connection, const char *name)
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return result;
+}
+
+bool XcbIsXWayland()
+{
+    if (!XcbConnection())
+        return false;
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen->name().startsWith(QLatin1String("XWAYLAND")))
+            return true;
+    return false;
 }

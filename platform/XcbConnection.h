@@ -7,3 +7,7 @@ xcb_connection_t *XcbConnection();
 
 // The atom of a name, interned on that connection; XCB_ATOM_NONE when it fails.
 xcb_atom_t XcbAtom(xcb_connection_t *connection, const char *name);
+
+// True when the X server is XWayland (a Wayland session), told by the names
+// that Qt gives its screens after their RandR outputs: XWAYLAND0, XWAYLAND1 ...
+bool XcbIsXWayland();

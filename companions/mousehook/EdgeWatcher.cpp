@@ -94,7 +94,12 @@ std::unique_ptr<EdgeWatcher> EdgeWatcher::Start(std::string &whyNot)
     XSelectInput(display, root, SubstructureNotifyMask);
     if (randrEventBase >= 0)
         XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    if (EdgeStrip::IsXWayland(display, root)) {
+        watcher->m_strip = std::make_unique<EdgeStrip>(display, root);
+        watcher->m_ownWindowsChanged = true;
+    }
     watcher->ReloadMonitors();
+    watcher->RefreshStrip();
     // From here on every raw event reaches the watcher. Where the pointer is
     // now is where the first batch starts from; motion made before this query
     // is already in it.
@@ -132,6 +137,7 @@ EdgeWatcher::~EdgeWatcher()
     }
     if (m_thread.joinable())
         m_thread.join();
+    m_strip.reset();
     close(m_wakeFd);
     XCloseDisplay(m_display);
 }
@@ -159,6 +165,8 @@ void EdgeWatcher::Run()
             MeasureBatch();
             continue;
         }
+        if (RefreshStrip())
+            continue; // its requests may have brought events
         // Sleep only now, right after XPending found nothing queued and nothing
         // unread (it has flushed the requests, too). No Xlib call may come in
         // between: most of them, XFlush included, move whatever the socket holds
@@ -227,15 +235,47 @@ void EdgeWatcher::Dispatch(XEvent &event)
         return;
     }
     switch (event.type) {
+    case MapNotify:
+        // An ordinary window mapped may cover the strips: they go above it again.
+        if (m_strip && !event.xmap.override_redirect)
+            m_strip->Raise();
+        [[fallthrough]];
     case CreateNotify:
     case DestroyNotify:
     case ReparentNotify:
-    case MapNotify:
         m_targets.MarkChanged();
+        m_ownWindowsChanged = true;
+        break;
+    case UnmapNotify:
+        m_ownWindowsChanged = true;
+        break;
+    case EnterNotify:
+        m_enteredStrip = m_enteredStrip || (m_strip && m_strip->IsStrip(event.xcrossing.window));
+        break;
+    case ConfigureNotify:
+        if (!m_strip || m_strip->IsStrip(event.xconfigure.window))
+            break;
+        if (m_strip->OwnWindowConfigured(event.xconfigure.window, event.xconfigure.x, event.xconfigure.y,
+                                         event.xconfigure.width, event.xconfigure.height))
+            m_stripMoved = true;
+        else if (!event.xconfigure.override_redirect)
+            m_strip->Raise();
         break;
     default:
         break;
     }
+}
+
+bool EdgeWatcher::RefreshStrip()
+{
+    if (!m_strip || (!m_ownWindowsChanged && !m_stripMoved))
+        return false;
+    if (m_ownWindowsChanged)
+        m_strip->SetOwnWindows(m_targets.Current());
+    m_ownWindowsChanged = false;
+    m_stripMoved = false;
+    m_strip->Place(m_edges);
+    return true;
 }
 
 void EdgeWatcher::MeasureBatch()
@@ -262,7 +302,12 @@ void EdgeWatcher::MeasureBatch()
     }
     MotionBatch batch;
     batch.intendedDy = m_batchDy;
-    batch.before = m_lastPlace;
+    // Under XWayland the pointer's way is seen only over XWayland's windows. The
+    // motion that brings it onto a strip from outside (from a row lower, say)
+    // may come with it, and so may a motion that took it away earlier and that
+    // XWayland hands on late: the first batch after it came is not measured.
+    batch.before = m_enteredStrip ? std::nullopt : m_lastPlace;
+    m_enteredStrip = false;
     batch.after = {rootX, rootY};
     batch.afterOnEdge = onThisScreen && m_edges.IsOnEdge(rootX, rootY);
     batch.buttonHeld = m_batchDragged || (buttons & AnyButtonMask) != 0;
@@ -298,6 +343,7 @@ void EdgeWatcher::ReloadMonitors()
         rects.push_back({0, 0, DisplayWidth(m_display, screen), DisplayHeight(m_display, screen)});
     }
     m_edges.SetMonitors(std::move(rects));
+    m_stripMoved = true;
 }
 
 } // namespace mousehook

@@ -1,9 +1,11 @@
 // The watcher thread of one process: its own X connection, XInput 2 raw motion
 // of the master pointer on the root window (seen whatever window lies under the
 // pointer), the monitors' layout from RandR, and the hook messages it sends.
+// Under XWayland it also keeps the edge strips (EdgeStrip.h).
 #pragma once
 
 #include "EdgeMap.h"
+#include "EdgeStrip.h"
 #include "HookTargets.h"
 #include "PushMeter.h"
 
@@ -38,6 +40,7 @@ private:
     void Dispatch(XEvent &event);
     void MeasureBatch();
     void ReloadMonitors();
+    bool RefreshStrip();
     void ConnectionLost();
     static void OnConnectionLost(Display *display, void *self);
 
@@ -53,6 +56,15 @@ private:
     EdgeMap m_edges;
     PushMeter m_meter;
     HookTargets m_targets;
+
+    // Under XWayland only: the strips that put the pointer at the edge over a
+    // surface of XWayland's, and whether they need placing again.
+    std::unique_ptr<EdgeStrip> m_strip;
+    bool m_ownWindowsChanged = false;
+    bool m_stripMoved = false;
+    // The pointer came onto a strip: where it was before, and the way it took,
+    // XWayland never showed.
+    bool m_enteredStrip = false;
 
     // The current batch: raw events read since the last pointer query.
     bool m_batchMoved = false;

@@ -20,9 +20,7 @@ void HookTargets::Send(int count)
 {
     if (count <= 0)
         return;
-    if (m_changed || std::chrono::steady_clock::now() - m_builtAt > TargetListMaxAge)
-        Rebuild();
-    for (Window window : m_windows) {
+    for (Window window : Current()) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
@@ -34,6 +32,13 @@ void HookTargets::Send(int count)
             XSendEvent(m_display, window, False, NoEventMask, &event);
     }
     XFlush(m_display);
+}
+
+const std::vector<Window> &HookTargets::Current()
+{
+    if (m_changed || std::chrono::steady_clock::now() - m_builtAt > TargetListMaxAge)
+        Rebuild();
+    return m_windows;
 }
 
 // Unmanaged windows (the bar) are children of the root; managed ones sit one

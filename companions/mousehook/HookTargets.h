@@ -17,6 +17,9 @@ public:
     // A window was created, destroyed, mapped or reparented under the root.
     void MarkChanged() { m_changed = true; }
 
+    // The list, rebuilt first if the window tree has changed or it is old.
+    const std::vector<Window> &Current();
+
     // Sends `count` code-4 messages to each of this process's top-level windows.
     void Send(int count);
 

@@ -198,6 +198,18 @@ private slots:
         QCOMPARE(f.bar->Top(), stays ? barTop : HiddenTop);
     }
 
+    void aPointerOverNoWindowOfTheDisplayIsAway()
+    {
+        // In a Wayland session the last place XWayland saw the pointer may lie on
+        // the bar; once the pointer is over a native window, it counts as away.
+        BarFixture f;
+        f.shown();
+        f.fakes.screen.cursor = std::nullopt;
+        f.bar->HideTimerTimer();
+        QVERIFY(f.bar->Fade.isActive());
+        QCOMPARE(f.bar->Top(), HiddenTop);
+    }
+
     void anAccountWindowKeepsTheBarUntilHideIsClicked()
     {
         BarFixture f;

@@ -12,9 +12,9 @@
 
 class FakeScreen : public ScreenPointer {
 public:
-    QPoint CursorPos() const override { return cursor; }
+    std::optional<QPoint> CursorPos() const override { return cursor; }
     int PrimaryScreenWidth() const override { return width; }
-    QPoint cursor{-5000, 5000};
+    std::optional<QPoint> cursor = QPoint(-5000, 5000); // none: over no window of the display
     int width = 1280;
 };
 

@@ -1,5 +1,6 @@
 // The edge's geometry and the measure of a push, without a display.
 #include "EdgeMap.h"
+#include "EdgeStripLayout.h"
 #include "PushMeter.h"
 
 #include <QTest>
@@ -26,6 +27,8 @@ MotionBatch Batch(double dy, PointerPlace before, PointerPlace after, bool onEdg
 
 Q_DECLARE_METATYPE(std::vector<mousehook::MonitorRect>)
 Q_DECLARE_METATYPE(std::vector<double>)
+Q_DECLARE_METATYPE(std::vector<mousehook::WindowRect>)
+Q_DECLARE_METATYPE(std::vector<mousehook::RowSpan>)
 
 class TestPushMeter : public QObject {
     Q_OBJECT
@@ -71,6 +74,55 @@ private slots:
 
     // One batch each: intended vertical motion, place before (-1: unknown) and
     // after, on the edge after, a button held; the messages it is worth.
+    // Under XWayland: where the edge strips go, for the parked bar and the monitors.
+    void edgeStrips_data()
+    {
+        QTest::addColumn<std::vector<MonitorRect>>("monitors");
+        QTest::addColumn<std::vector<WindowRect>>("windows");
+        QTest::addColumn<std::vector<RowSpan>>("strips");
+        const std::vector<MonitorRect> one{{0, 0, 1280, 800}};
+        const std::vector<MonitorRect> staggered{{0, 0, 1280, 800}, {1280, 200, 1920, 1080}};
+        const std::vector<MonitorRect> stacked{{0, 0, 1024, 768}, {0, 768, 1920, 1080}};
+        const WindowRect parked{235, -94, 810, 62};
+        QTest::newRow("parked bar: its own columns") << one << std::vector{parked} << std::vector<RowSpan>{{235, 0, 810}};
+        QTest::newRow("shown bar covers the row itself") << one << std::vector<WindowRect>{{235, 0, 810, 62}}
+                                                         << std::vector<RowSpan>{};
+        QTest::newRow("bar partly down") << one << std::vector<WindowRect>{{235, -50, 810, 62}} << std::vector<RowSpan>{};
+        QTest::newRow("bar its last row above the screen") << one << std::vector<WindowRect>{{235, -62, 810, 62}}
+                                                           << std::vector<RowSpan>{{235, 0, 810}};
+        QTest::newRow("a tall parked bar stays on the row") << one << std::vector<WindowRect>{{235, -94, 810, 100}}
+                                                            << std::vector<RowSpan>{};
+        QTest::newRow("no windows") << one << std::vector<WindowRect>{} << std::vector<RowSpan>{};
+        QTest::newRow("a window under the bar needs none") << one << std::vector<WindowRect>{parked, {300, 62, 400, 200}}
+                                                           << std::vector<RowSpan>{{235, 0, 810}};
+        QTest::newRow("wider than the screen: clipped") << std::vector<MonitorRect>{{0, 0, 1024, 768}}
+                                                        << std::vector<WindowRect>{{-128, -94, 1280, 62}}
+                                                        << std::vector<RowSpan>{{0, 0, 1024}};
+        QTest::newRow("overlapping windows: one strip") << one << std::vector<WindowRect>{parked, {1000, -94, 200, 62}}
+                                                        << std::vector<RowSpan>{{235, 0, 965}};
+        QTest::newRow("over two staggered monitors") << staggered << std::vector<WindowRect>{{1000, -94, 810, 62}}
+                                                     << std::vector<RowSpan>{{1000, 0, 280}, {1280, 200, 530}};
+        QTest::newRow("only where the lower monitor sticks out")
+            << stacked << std::vector<WindowRect>{{500, -94, 1000, 62}}
+            << std::vector<RowSpan>{{500, 0, 524}, {1024, 768, 476}};
+    }
+
+    void edgeStrips()
+    {
+        QFETCH(std::vector<MonitorRect>, monitors);
+        QFETCH(std::vector<WindowRect>, windows);
+        QFETCH(std::vector<RowSpan>, strips);
+        EdgeMap edges;
+        edges.SetMonitors(monitors);
+        const std::vector<RowSpan> got = EdgeStripSpans(edges, windows);
+        QCOMPARE(got.size(), strips.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].x, strips[i].x);
+            QCOMPARE(got[i].y, strips[i].y);
+            QCOMPARE(got[i].width, strips[i].width);
+        }
+    }
+
     void batches_data()
     {
         QTest::addColumn<double>("dy");
