@@ -100,6 +100,7 @@ TPreferences::TPreferences(PreferencesBar &bar, const Desktop &desktop)
     connect(ui->TrackBar3, &QSlider::valueChanged, this, guarded(&TPreferences::TrackBar3Change));
 
     X11Windows::KeepOutOfTaskbar(this);
+    X11Windows::FocusOnClick(this);
 
     runGuarded([this] { FormCreate(); });
 }

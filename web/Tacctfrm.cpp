@@ -13,6 +13,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -57,6 +58,10 @@ Tacctfrm::Tacctfrm(AccountBar &bar, const Desktop &desktop)
     m_browser->OnDocumentComplete = [this] { WebBrowser1DocumentComplete(); };
     // The cover lies over the browser until the first growth ends.
     ui->Panel4->raise();
+    // The page has the keyboard whenever the window has it, from the start: a
+    // page that learns it has the focus only from the click into one of its
+    // fields may drop the keys typed right after that click.
+    m_browser->widget()->setFocus();
 
     Anchors::Attach(ui->Shape1, Anchors::All);
     Anchors::Attach(ui->Panel2, Anchors::All);
@@ -164,6 +169,21 @@ int Tacctfrm::Memo1LineCount() const
     return lines;
 }
 
+void Tacctfrm::SetHeight(int height)
+{
+    // X11 has no window of height 0: while the growth's first tick holds it
+    // there, the window is taken off the screen and loses the keyboard. It
+    // takes the keyboard back when it comes back, if it had it.
+    if (height <= 0 && this->height() > 0)
+        m_keyboardWhileCollapsed = windowHandle() && QGuiApplication::focusWindow() == windowHandle();
+    resize(width(), height);
+    if (height > 0 && m_keyboardWhileCollapsed) {
+        m_keyboardWhileCollapsed = false;
+        if (isVisible())
+            activateWindow();
+    }
+}
+
 void Tacctfrm::GlowTimer()
 {
     SetHeight(2 * GrowStep);
@@ -204,4 +224,6 @@ void OpenAccountWindow(const QString &address)
     window->SetLeft(bar.Width() / 2 + bar.Left() - window->Width() / 2);
     window->show();
     window->raise();
+    // Brought to the front with the keyboard, as a window shown by the user's click is.
+    window->activateWindow();
 }
