@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -186,10 +187,18 @@ void Tacctfrm::SetHeight(int height)
 
 void Tacctfrm::GlowTimer()
 {
-    SetHeight(2 * GrowStep);
+    // A tick never makes the window taller than its screen: only the page's
+    // own height may be more (a later page starts from the step the last one
+    // left, which grows with every page the window shows).
+    const QScreen *stand = screen();
+    const std::int64_t tallestTick = stand ? stand->geometry().height() : kTallestAccountWindow;
+    SetHeight(int(std::min(2 * std::int64_t(GrowStep), tallestTick)));
     // Other handlers run here, further growth ticks of other windows among them.
     QCoreApplication::processEvents();
-    GrowStep += std::max<std::int32_t>(GrowStep, 1);
+    // The step stops at the tallest window: from there on every growth ends in
+    // its first tick, as no target is taller, and the step never overflows.
+    GrowStep = std::int32_t(std::min<std::int64_t>(
+        std::int64_t(GrowStep) + std::max<std::int32_t>(GrowStep, 1), kTallestAccountWindow));
     if (std::int64_t(Height()) + 2 * std::int64_t(GrowStep) > TargetHeight) {
         SetHeight(TargetHeight);
         Glow.stop();

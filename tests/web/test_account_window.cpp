@@ -269,6 +269,41 @@ private slots:
         QVERIFY(!w->Panel4()->isVisible());
     }
 
+    void manyPagesInOneWindowStayOnTheScreen()
+    {
+        FakeBar bar(m_fakes);
+        Tacctfrm *w = open(bar);
+        const int screenHeight = w->screen()->geometry().height();
+        QVERIFY(screenHeight < 544 * 2);
+        // A page that posts back to itself over and over: each page ends at its
+        // height, no tick is taller than the screen, and the step neither
+        // overflows nor goes on doubling (after 30 pages it would have).
+        for (int page = 1; page <= 60; ++page) {
+            int ticks = 0;
+            const QList<int> heights = grow(w, lines(20), &ticks);
+            QVERIFY2(!w->Glow.isActive(), qPrintable(QStringLiteral("page %1 never ends").arg(page)));
+            QCOMPARE(heights.last(), 544);
+            for (int h : heights.mid(0, heights.size() - 1))
+                QVERIFY2(h >= 0 && h <= screenHeight, qPrintable(QStringLiteral("page %1: tick of %2 px").arg(page).arg(h)));
+            QVERIFY(GrowStep > 0 && GrowStep <= kTallestAccountWindow);
+        }
+        QCOMPARE(GrowStep, kTallestAccountWindow);
+        // A page taller than the screen still ends at its own height.
+        const QList<int> tall = grow(w, lines(5000));
+        QCOMPARE(tall, (QList<int>{screenHeight, kTallestAccountWindow}));
+    }
+
+    void aNewWindowGrowsToATallPageWithinTheScreen()
+    {
+        FakeBar bar(m_fakes);
+        Tacctfrm *w = open(bar);
+        const int screenHeight = w->screen()->geometry().height();
+        const QList<int> heights = grow(w, lines(5000));
+        QCOMPARE(heights.last(), kTallestAccountWindow);
+        QCOMPARE(*std::max_element(heights.begin(), heights.end() - 1), screenHeight);
+        QCOMPARE(heights.mid(0, 6), (QList<int>{0, 2, 4, 8, 16, 32}));
+    }
+
     void aGrowthUnderWayGoesOn()
     {
         FakeBar bar(m_fakes);
