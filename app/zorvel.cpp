@@ -23,6 +23,10 @@ int main(int argc, char *argv[])
     // Chromium's sandbox refuses to run as root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // All pages of the web application share one renderer process: the bar,
+    // an open dialog's two pages and an account window then cost a page each,
+    // not a renderer each.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --process-per-site");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // Before any window exists, so that the bar knows the hook message from its first event on.

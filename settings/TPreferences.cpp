@@ -211,6 +211,8 @@ void TPreferences::SetRadioGroup1ItemIndex(int index)
 
 void TPreferences::closeEvent(QCloseEvent *event)
 {
-    // Accepted: the dialog hides and is never shown again.
+    // Accepted: the dialog hides and is never shown again, so its pages go.
     event->accept();
+    m_browser1->Release();
+    m_browser2->Release();
 }

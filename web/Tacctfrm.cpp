@@ -104,8 +104,10 @@ void Tacctfrm::FormCreate()
 void Tacctfrm::closeEvent(QCloseEvent *event)
 {
     runGuarded([this] { FormClose(); });
-    // Accepted: the window is hidden, never destroyed before the program ends.
+    // Accepted: the window is hidden, never destroyed before the program ends,
+    // and never shown again, so its page goes.
     event->accept();
+    m_browser->Release();
 }
 
 void Tacctfrm::FormClose()
@@ -118,6 +120,7 @@ void Tacctfrm::Close()
     // QWidget::close() sends no close event to a window that is hidden.
     FormClose();
     hide();
+    m_browser->Release();
 }
 
 void Tacctfrm::SpeedButton1Click()

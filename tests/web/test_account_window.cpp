@@ -341,8 +341,11 @@ private slots:
         // The flow's end is refused in the window, which closes right after.
         QVERIFY(!browserOf(w)->PageNavigates(HomeUrl() + QStringLiteral("default.ASPX?signedIn=1")));
         QVERIFY(w->isVisible());
+        QVERIFY(!browserOf(w)->released);
         QCoreApplication::processEvents();
         QVERIFY(!w->isVisible());
+        // Never shown again: its page goes.
+        QVERIFY(browserOf(w)->released);
         QCOMPARE(bar.browser->navigations, QStringList{HomeUrl()});
         // Links among account pages stay in the window.
         QVERIFY(browserOf(w)->PageNavigates(HomeUrl() + QStringLiteral("NewAccount.aspx")));
@@ -351,6 +354,7 @@ private slots:
         QCOMPARE(bar.browser->navigations, (QStringList{HomeUrl(), HomeUrl()}));
         second->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
         QVERIFY(!second->isVisible());
+        QVERIFY(browserOf(second)->released);
         QCOMPARE(bar.browser->navigations.size(), 3);
         QCOMPARE(acctfrm, second);
         open(bar);
@@ -364,8 +368,11 @@ private slots:
         const QString address = HomeUrl() + QStringLiteral("Account.aspx?ReturnUrl=Default.aspx");
         Tacctfrm *w = open(bar, address);
         QCOMPARE(browserOf(w)->cancelled, QStringList{address});
+        QVERIFY(!browserOf(w)->released);
         QCoreApplication::processEvents();
         QVERIFY(!w->isVisible());
+        // Never shown again: its page goes.
+        QVERIFY(browserOf(w)->released);
         QCOMPARE(bar.browser->navigations, QStringList{HomeUrl()});
         QCOMPARE(acctfrm, w);
     }
