@@ -190,6 +190,11 @@ void Tacctfrm::SetHeight(int height)
 
 void Tacctfrm::GlowTimer()
 {
+    // A timeout already on its way when the growth ended (ticks run other
+    // handlers in their middle, so one can come late): the window keeps its
+    // height instead of jumping to the next step, under the user's click.
+    if (!Glow.isActive())
+        return;
     // A tick never makes the window taller than its screen: only the page's
     // own height may be more (a later page starts from the step the last one
     // left, which grows with every page the window shows).

@@ -102,8 +102,12 @@ private slots:
         FakeBar bar(m_fakes);
         Tacctfrm *w = open(bar);
         auto *clip = w->findChild<QWidget *>(QStringLiteral("Panel2"));
-        for (int height : {19, 50, 284, 2}) {
+        // The growth's first tick collapses the window to no height at all; the
+        // margins and the cover hold again at every height after it.
+        for (int height : {19, 50, 284, 2, 0, 2, 64, 128}) {
             w->SetHeight(height);
+            if (height == 0)
+                continue;
             QWidget *view = browserOf(w)->widget();
             const QRect inClip(view->mapTo(clip, QPoint(0, 0)), view->size());
             const QRect cover(w->Panel4()->mapTo(clip, QPoint(0, 0)), w->Panel4()->size());
