@@ -33,6 +33,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
         return 1;
     }
+    // All pages of the web application share one renderer process: the bar,
+    // an open dialog's two pages and an account window then cost a page each,
+    // not a renderer each.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --process-per-site");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // Before any window exists, so that the bar knows the hook message from its first event on.

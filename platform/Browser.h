@@ -27,6 +27,10 @@ public:
     virtual std::optional<PageSnapshot> document() const = 0;
     // Paints whatever is waiting to be painted; nothing is reloaded.
     virtual void Repaint() = 0;
+    // The window holding the browser is hidden for good: the page's document
+    // and the memory behind it go, the browser object stays, and it navigates
+    // nowhere any more.
+    virtual void Release() = 0;
 
     // Before every navigation of the page or of any of its frames, form posts
     // included; the handler sets cancel to keep the browser where it is.

@@ -113,13 +113,30 @@ QWidget *WebEngineBrowser::widget()
 
 void WebEngineBrowser::Navigate(const QString &address)
 {
+    if (!m_page)
+        return;
     // Starting a load while the engine waits for a navigation decision
     // destroys the request under its feet; such a load starts right after.
     if (navigationRequestDepth > 0) {
-        QTimer::singleShot(0, this, [this, address] { m_page->load(QUrl(address)); });
+        QTimer::singleShot(0, this, [this, address] {
+            if (m_page)
+                m_page->load(QUrl(address));
+        });
         return;
     }
     m_page->load(QUrl(address));
+}
+
+void WebEngineBrowser::Release()
+{
+    // The page and its view go with all the engine holds for them (the
+    // document, the page's share of the renderer, its surface): discarding
+    // the page alone would keep most of that. Later, when whatever runs now
+    // has returned: this may run inside one of the page's own events.
+    if (m_view)
+        m_view->deleteLater();
+    if (m_page)
+        m_page->deleteLater();
 }
 
 std::optional<PageSnapshot> WebEngineBrowser::document() const
@@ -129,6 +146,8 @@ std::optional<PageSnapshot> WebEngineBrowser::document() const
 
 void WebEngineBrowser::Repaint()
 {
+    if (!m_view)
+        return;
     m_view->update();
     if (QWidget *surface = m_view->focusProxy())
         surface->update();

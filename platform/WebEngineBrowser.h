@@ -20,6 +20,7 @@ public:
     void Navigate(const QString &address) override;
     std::optional<PageSnapshot> document() const override;
     void Repaint() override;
+    void Release() override;
 
     // The profile every browser of the program uses; its storage lives in
     // ${XDG_DATA_HOME:-$HOME/.local/share}/zorvel/.
@@ -30,7 +31,8 @@ private:
     bool beforeNavigate(const QString &address);
     void takeSnapshotThenComplete();
 
-    QWebEngineView *m_view;
-    BrowserPage *m_page;
+    // Both go when the browser is released.
+    QPointer<QWebEngineView> m_view;
+    QPointer<BrowserPage> m_page;
     std::optional<PageSnapshot> m_document;
 };

@@ -1,6 +1,5 @@
 #include "X11Windows.h"
 
-#include "XWaylandKeyboard.h"
 #include "XcbConnection.h"
 
 #include <QAbstractNativeEventFilter>
@@ -104,7 +103,6 @@ public:
         // Replaced account windows are destroyed only at the end; forget those already gone.
         std::erase_if(m_windows, [](const QPointer<QWidget> &w) { return w.isNull(); });
         m_windows.push_back(window);
-        window->installEventFilter(this);
     }
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
@@ -133,24 +131,6 @@ public:
         // Menus and tooltips of other programs are left on top; so are our own windows.
         if (!overrideRedirect && !isOurs(changed))
             m_raise.start();
-        return false;
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress) {
-            if (auto *w = qobject_cast<QWidget *>(object)) {
-                if (XcbIsXWayland())
-                    XWaylandKeyboard::Activate(w->window());
-                else
-                    w->activateWindow();
-            }
-        } else if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
-            // Presses land on the deepest widget (a browser's surface among them).
-            if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
-                child->installEventFilter(this);
-        }
         return false;
     }
 
@@ -196,13 +176,6 @@ private:
     QTimer m_raise;
 };
 
-void installFocusOnClick(QObject *filter, QWidget *window)
-{
-    window->installEventFilter(filter);
-    for (QWidget *child : window->findChildren<QWidget *>())
-        child->installEventFilter(filter);
-}
-
 }
 
 namespace X11Windows {
@@ -222,9 +195,8 @@ void KeepAboveAndFocusOnClick(QWidget *window)
 {
     if (!Available())
         return;
-    StackingWatcher &watcher = StackingWatcher::instance();
-    watcher.keep(window);
-    installFocusOnClick(&watcher, window);
+    StackingWatcher::instance().keep(window);
+    FocusOnClick(window);
 }
 
 void ActivateForeignWindow(unsigned long xWindow)

@@ -15,6 +15,11 @@ void KeepOutOfTaskbar(QWidget *window);
 // (an unmanaged window is never given it otherwise).
 void KeepAboveAndFocusOnClick(QWidget *window);
 
+// A click into the window gives it the keyboard focus before any key typed
+// after the click is delivered, with or without a window manager, however
+// soon the keys follow the click and however busy the program is.
+void FocusOnClick(QWidget *window);
+
 // Raises and focuses a top-level X window of another client: through
 // _NET_ACTIVE_WINDOW where a window manager runs, directly where none does.
 void ActivateForeignWindow(unsigned long xWindow);

@@ -83,6 +83,7 @@ TPreferences::TPreferences(PreferencesBar &bar, const Desktop &desktop)
     connect(ui->TrackBar3, &QSlider::valueChanged, this, guarded(&TPreferences::TrackBar3Change));
 
     X11Windows::KeepOutOfTaskbar(this);
+    X11Windows::FocusOnClick(this);
 
     runGuarded([this] { FormCreate(); });
 }
@@ -204,6 +205,8 @@ void TPreferences::SetRadioGroup1ItemIndex(int index)
 
 void TPreferences::closeEvent(QCloseEvent *event)
 {
-    // Accepted: the dialog hides and is never shown again.
+    // Accepted: the dialog hides and is never shown again, so its pages go.
     event->accept();
+    m_browser1->Release();
+    m_browser2->Release();
 }

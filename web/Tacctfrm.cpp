@@ -15,6 +15,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -50,6 +52,10 @@ Tacctfrm::Tacctfrm(AccountBar &bar, const Desktop &desktop)
     m_browser->OnDocumentComplete = [this] { WebBrowser1DocumentComplete(); };
     // The cover lies over the browser until the first growth ends.
     ui->Panel4->raise();
+    // The page has the keyboard whenever the window has it, from the start: a
+    // page that learns it has the focus only from the click into one of its
+    // fields may drop the keys typed right after that click.
+    m_browser->widget()->setFocus();
 
     Anchors::Attach(ui->Shape1, Anchors::All);
     Anchors::Attach(ui->Panel2, Anchors::All);
@@ -91,8 +97,10 @@ void Tacctfrm::FormCreate()
 void Tacctfrm::closeEvent(QCloseEvent *event)
 {
     runGuarded([this] { FormClose(); });
-    // Accepted: the window is hidden, never destroyed before the program ends.
+    // Accepted: the window is hidden, never destroyed before the program ends,
+    // and never shown again, so its page goes.
     event->accept();
+    m_browser->Release();
 }
 
 void Tacctfrm::FormClose()
@@ -105,6 +113,7 @@ void Tacctfrm::Close()
     // QWidget::close() sends no close event to a window that is hidden.
     FormClose();
     hide();
+    m_browser->Release();
 }
 
 void Tacctfrm::SpeedButton1Click()
@@ -157,12 +166,40 @@ int Tacctfrm::Memo1LineCount() const
     return lines;
 }
 
+void Tacctfrm::SetHeight(int height)
+{
+    // X11 has no window of height 0: while the growth's first tick holds it
+    // there, the window is taken off the screen and loses the keyboard. It
+    // takes the keyboard back when it comes back, if it had it.
+    if (height <= 0 && this->height() > 0)
+        m_keyboardWhileCollapsed = windowHandle() && QGuiApplication::focusWindow() == windowHandle();
+    resize(width(), height);
+    if (height > 0 && m_keyboardWhileCollapsed) {
+        m_keyboardWhileCollapsed = false;
+        if (isVisible())
+            activateWindow();
+    }
+}
+
 void Tacctfrm::GlowTimer()
 {
-    SetHeight(2 * GrowStep);
+    // A timeout already on its way when the growth ended (ticks run other
+    // handlers in their middle, so one can come late): the window keeps its
+    // height instead of jumping to the next step, under the user's click.
+    if (!Glow.isActive())
+        return;
+    // A tick never makes the window taller than its screen: only the page's
+    // own height may be more (a later page starts from the step the last one
+    // left, which grows with every page the window shows).
+    const QScreen *stand = screen();
+    const std::int64_t tallestTick = stand ? stand->geometry().height() : kTallestAccountWindow;
+    SetHeight(int(std::min(2 * std::int64_t(GrowStep), tallestTick)));
     // Other handlers run here, further growth ticks of other windows among them.
     QCoreApplication::processEvents();
-    GrowStep += std::max<std::int32_t>(GrowStep, 1);
+    // The step stops at the tallest window: from there on every growth ends in
+    // its first tick, as no target is taller, and the step never overflows.
+    GrowStep = std::int32_t(std::min<std::int64_t>(
+        std::int64_t(GrowStep) + std::max<std::int32_t>(GrowStep, 1), kTallestAccountWindow));
     if (std::int64_t(Height()) + 2 * std::int64_t(GrowStep) > TargetHeight) {
         SetHeight(TargetHeight);
         Glow.stop();
@@ -197,4 +234,6 @@ void OpenAccountWindow(const QString &address)
     window->SetLeft(bar.Width() / 2 + bar.Left() - window->Width() / 2);
     window->show();
     window->raise();
+    // Brought to the front with the keyboard, as a window shown by the user's click is.
+    window->activateWindow();
 }

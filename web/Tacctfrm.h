@@ -44,7 +44,7 @@ public:
     int Height() const { return height(); }
     void SetLeft(int left) { move(left, y()); }
     void SetTop(int top) { move(x(), top); }
-    void SetHeight(int height) { resize(width(), height); }
+    void SetHeight(int height);
 
     Browser &WebBrowser1() { return *m_browser; }
     QWidget *Panel4() const;
@@ -61,6 +61,8 @@ private:
     AccountBar &m_bar;
     std::unique_ptr<Ui::Tacctfrm> ui;
     std::unique_ptr<Browser> m_browser;
+    // The window had the keyboard when the growth collapsed it to no height.
+    bool m_keyboardWhileCollapsed = false;
 };
 
 // The latest account window; empty until the first one opens, never cleared by

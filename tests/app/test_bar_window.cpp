@@ -179,10 +179,12 @@ private slots:
         QCOMPARE(bar->findChild<QToolButton *>(QStringLiteral("SpeedButton5"))->toolTip(), QStringLiteral("Logout"));
         QTest::mouseClick(bar->findChild<QLabel *>(QStringLiteral("Panel4")), Qt::LeftButton);
         QCOMPARE(m_fakes.shell.urls, QStringList{QStringLiteral(ZORVEL_ARTICLE_URL)});
-        const QStringList hints{QStringLiteral("Hide"), QStringLiteral("Configure"), QStringLiteral("Exit"),
-                                QStringLiteral("Logout"), QStringLiteral("Add Budget Types")};
-        for (const char *name : {"SpeedButton2", "SpeedButton3", "SpeedButton1", "SpeedButton5", "SpeedButton4"})
-            QVERIFY(hints.contains(bar->findChild<QToolButton *>(QLatin1String(name))->toolTip()));
+        // Each button its own hint: two swapped hints are as wrong as a missing one.
+        const std::pair<const char *, const char *> hints[] = {
+            {"SpeedButton2", "Hide"}, {"SpeedButton3", "Configure"}, {"SpeedButton1", "Exit"},
+            {"SpeedButton5", "Logout"}, {"SpeedButton4", "Add Budget Types"}};
+        for (const auto &[name, hint] : hints)
+            QCOMPARE(bar->findChild<QToolButton *>(QLatin1String(name))->toolTip(), QLatin1String(hint));
     }
 };
 

@@ -2,9 +2,13 @@
 link opens an "Account" window centred under the bar that grows to its page's height;
 signing in ends the flow, the window hides and the bar shows the signed-in home page."""
 
+import os
 import subprocess
+import sys
 
-import zorvel_e2e as e2e
+sys.path.insert(0, os.path.join(os.environ.get("ZORVEL_SOURCE", ""), "tests", "faults"))
+import fault_support as f  # noqa: E402
+import zorvel_e2e as e2e  # noqa: E402
 
 check = e2e.Check()
 
@@ -19,10 +23,11 @@ def xdotool(session, *args):
 
 with e2e.Session() as s:
     s.start_x()
-    s.start_budgetweb("--demo")
+    _, log = f.start_budgetweb_logged(s, "--demo")
     proc = s.start_zorvel()
     bar = s.find_window(proc.pid, "Zorvel")
     link = e2e.wait_for(lambda: e2e.first_link(s, bar), 30, what="the home page's sign-in link")
+    bar_pages = len(f.requests(log, r"GET /Brenvo/ "))
 
     xdotool(s, "mousemove", str(link[0]), str(link[1]), "click", "1")
     account = s.find_window(proc.pid, "Account", timeout=20)
@@ -40,7 +45,12 @@ with e2e.Session() as s:
     page = e2e.wait_for(lambda: white_pixels(s, left + 2, top + 2, 300, height - 4) > 2000, 10,
                         what="the account page painted")
     check(page, "the account page shows once grown")
-    check(s.find_window(proc.pid, "Zorvel").id == bar.id, "the bar stays on its page, shown")
+    # The first account window closes no earlier one, so nothing sends the bar home again:
+    # it still shows the page it had, with the sign-in link where it was.
+    homes = len(f.requests(log, r"GET /Brenvo/ ")) - bar_pages
+    check(s.find_window(proc.pid, "Zorvel").id == bar.id and homes == 0 and e2e.first_link(s, bar) == link,
+          f"the bar stays on its page, shown ({homes} more home page loads, sign-in link at "
+          f"{e2e.first_link(s, bar)}, was at {link})")
 
     # The user name field has the focus; the flow ends on the web application's home page.
     xdotool(s, "mousemove", str(left + 200), str(top + 39), "click", "1")

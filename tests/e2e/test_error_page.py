@@ -50,6 +50,9 @@ with e2e.Session() as s:
     proc = s.start_zorvel()
     bar = s.find_window(proc.pid, "Zorvel")
     e2e.wait_for(lambda: requests(log, r"GET /Brenvo/ "), 30, what="the bar's first home page load")
+    # The home page shown, not only asked for: a Logout pressed while the engine still
+    # commits the first page can be dropped by it, and the bar then simply stays home.
+    e2e.wait_for(lambda: e2e.first_link(s, bar), 30, what="the home page shown in the bar")
     # Logout answers the error page: the bar goes home right after it.
     homes_before = len(requests(log, r"GET /Brenvo/ "))
     subprocess.run(["xdotool", "mousemove", str(235 + 773 + 1 + 8), str(43 + 8), "click", "1"],

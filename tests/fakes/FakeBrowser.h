@@ -25,6 +25,7 @@ public:
     }
     std::optional<PageSnapshot> document() const override { return snapshot; }
     void Repaint() override { ++repaints; }
+    void Release() override { released = true; }
 
     // Simulates the page, or a frame, finishing its load with this text.
     void Complete(const QString &text, bool isHtml = true, bool hasBody = true)
@@ -48,6 +49,7 @@ public:
     QStringList cancelled;
     std::optional<PageSnapshot> snapshot;
     int repaints = 0;
+    bool released = false;
     QStringList *log = nullptr;
 
 private:

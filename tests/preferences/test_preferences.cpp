@@ -471,8 +471,12 @@ private slots:
         slider(d, "TrackBar1")->setValue(5);
         slider(d, "TrackBar2")->setValue(200);
         slider(d, "TrackBar3")->setValue(100);
+        QVERIFY(!static_cast<FakeBrowser &>(d->WebBrowser1()).released);
         click(d, "Button3");
         QVERIFY(d->isHidden());
+        // Never shown again: its pages go.
+        QVERIFY(static_cast<FakeBrowser &>(d->WebBrowser1()).released);
+        QVERIFY(static_cast<FakeBrowser &>(d->WebBrowser2()).released);
         QVERIFY(m_bar.log.isEmpty());
         QVERIFY(!QFile::exists(configPath()));
         TPreferences *next = openDialog();

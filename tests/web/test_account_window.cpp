@@ -102,8 +102,12 @@ private slots:
         FakeBar bar(m_fakes);
         Tacctfrm *w = open(bar);
         auto *clip = w->findChild<QWidget *>(QStringLiteral("Panel2"));
-        for (int height : {19, 50, 284, 2}) {
+        // The growth's first tick collapses the window to no height at all; the
+        // margins and the cover hold again at every height after it.
+        for (int height : {19, 50, 284, 2, 0, 2, 64, 128}) {
             w->SetHeight(height);
+            if (height == 0)
+                continue;
             QWidget *view = browserOf(w)->widget();
             const QRect inClip(view->mapTo(clip, QPoint(0, 0)), view->size());
             const QRect cover(w->Panel4()->mapTo(clip, QPoint(0, 0)), w->Panel4()->size());
@@ -269,6 +273,41 @@ private slots:
         QVERIFY(!w->Panel4()->isVisible());
     }
 
+    void manyPagesInOneWindowStayOnTheScreen()
+    {
+        FakeBar bar(m_fakes);
+        Tacctfrm *w = open(bar);
+        const int screenHeight = w->screen()->geometry().height();
+        QVERIFY(screenHeight < 544 * 2);
+        // A page that posts back to itself over and over: each page ends at its
+        // height, no tick is taller than the screen, and the step neither
+        // overflows nor goes on doubling (after 30 pages it would have).
+        for (int page = 1; page <= 60; ++page) {
+            int ticks = 0;
+            const QList<int> heights = grow(w, lines(20), &ticks);
+            QVERIFY2(!w->Glow.isActive(), qPrintable(QStringLiteral("page %1 never ends").arg(page)));
+            QCOMPARE(heights.last(), 544);
+            for (int h : heights.mid(0, heights.size() - 1))
+                QVERIFY2(h >= 0 && h <= screenHeight, qPrintable(QStringLiteral("page %1: tick of %2 px").arg(page).arg(h)));
+            QVERIFY(GrowStep > 0 && GrowStep <= kTallestAccountWindow);
+        }
+        QCOMPARE(GrowStep, kTallestAccountWindow);
+        // A page taller than the screen still ends at its own height.
+        const QList<int> tall = grow(w, lines(5000));
+        QCOMPARE(tall, (QList<int>{screenHeight, kTallestAccountWindow}));
+    }
+
+    void aNewWindowGrowsToATallPageWithinTheScreen()
+    {
+        FakeBar bar(m_fakes);
+        Tacctfrm *w = open(bar);
+        const int screenHeight = w->screen()->geometry().height();
+        const QList<int> heights = grow(w, lines(5000));
+        QCOMPARE(heights.last(), kTallestAccountWindow);
+        QCOMPARE(*std::max_element(heights.begin(), heights.end() - 1), screenHeight);
+        QCOMPARE(heights.mid(0, 6), (QList<int>{0, 2, 4, 8, 16, 32}));
+    }
+
     void aGrowthUnderWayGoesOn()
     {
         FakeBar bar(m_fakes);
@@ -306,8 +345,11 @@ private slots:
         // The flow's end is refused in the window, which closes right after.
         QVERIFY(!browserOf(w)->PageNavigates(HomeUrl() + QStringLiteral("default.ASPX?signedIn=1")));
         QVERIFY(w->isVisible());
+        QVERIFY(!browserOf(w)->released);
         QCoreApplication::processEvents();
         QVERIFY(!w->isVisible());
+        // Never shown again: its page goes.
+        QVERIFY(browserOf(w)->released);
         QCOMPARE(bar.browser->navigations, QStringList{HomeUrl()});
         // Links among account pages stay in the window.
         QVERIFY(browserOf(w)->PageNavigates(HomeUrl() + QStringLiteral("NewAccount.aspx")));
@@ -316,6 +358,7 @@ private slots:
         QCOMPARE(bar.browser->navigations, (QStringList{HomeUrl(), HomeUrl()}));
         second->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
         QVERIFY(!second->isVisible());
+        QVERIFY(browserOf(second)->released);
         QCOMPARE(bar.browser->navigations.size(), 3);
         QCOMPARE(acctfrm, second);
         open(bar);
@@ -329,8 +372,11 @@ private slots:
         const QString address = HomeUrl() + QStringLiteral("Account.aspx?ReturnUrl=Default.aspx");
         Tacctfrm *w = open(bar, address);
         QCOMPARE(browserOf(w)->cancelled, QStringList{address});
+        QVERIFY(!browserOf(w)->released);
         QCoreApplication::processEvents();
         QVERIFY(!w->isVisible());
+        // Never shown again: its page goes.
+        QVERIFY(browserOf(w)->released);
         QCOMPARE(bar.browser->navigations, QStringList{HomeUrl()});
         QCOMPARE(acctfrm, w);
     }

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Memory of zorvel's whole process tree against one bare browser view of the same page.
+
+Under its own Xvfb with the budget web application (demo household) on 127.0.0.1:8470,
+it measures the PSS of one bare frameless QtWebEngine view of the home page, then of
+zorvel: with the bar alone; with a preferences dialog open (three browsers); after ten
+Configure / Cancel rounds; and after ten account windows, each replacing the one before.
+Each figure is read once the page has loaded and the browser's processes have settled.
+Run from the build folder's parent:  tests/e2e/isolated.sh /usr/bin/python3 bench/memory/run.py [rounds]"""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+import Xlib.error
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "../../tests/e2e"))
+sys.path.insert(0, os.path.join(HERE, "../../tests/faults"))
+os.environ.setdefault("ZORVEL_BIN", os.path.join(HERE, "../../build/bin"))
+import zorvel_e2e as e2e  # noqa: E402
+import fault_support as f  # noqa: E402
+
+ROUNDS = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+SETTLE = 2.0  # seconds for the browser's processes to settle before reading memory
+CANCEL = (192 + 37, 328 + 12)  # the dialog's Cancel button, from its client area's corner
+
+
+def tree_pss_kib(pid):
+    """PSS of a process and all its descendants (the browser's helper processes)."""
+    pids, frontier = {pid}, [pid]
+    while frontier:
+        parent = frontier.pop()
+        try:
+            with open(f"/proc/{parent}/task/{parent}/children") as children:
+                kids = [int(k) for k in children.read().split()]
+        except OSError:
+            kids = []
+        frontier += kids
+        pids.update(kids)
+    total = 0
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as rollup:
+                total += sum(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
+        except OSError:
+            pass
+    return total
+
+
+def settled_pss_mib(pid):
+    time.sleep(SETTLE)
+    return tree_pss_kib(pid) / 1024
+
+
+def painted(session, window):
+    left, top, width, height = session.geometry(window)
+    return e2e.dark_pixels(session.pixels(left + 90, top + 2, width - 150, height - 4)) > 40
+
+
+def bare_view(session):
+    url = f"http://{e2e.SERVER_HOST}:{e2e.SERVER_PORT}/Brenvo/"
+    proc = session.spawn([os.path.join(e2e.BIN, "bench_bare_view"), url],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = session.find_window(proc.pid, "Zorvel", timeout=30)
+    e2e.wait_for(lambda: painted(session, window), 30, interval=0.01, what="the bare view's page")
+    pss = settled_pss_mib(proc.pid)
+    proc.terminate()
+    proc.wait(timeout=15)
+    return pss
+
+
+def open_dialog(session, proc, bar):
+    f.click(session, *f.configure_button(session.geometry(bar)))
+    dialog = session.find_window(proc.pid, "Preferences", timeout=20)
+    time.sleep(1.5)  # its two pages load
+    return dialog
+
+
+def cancel(session, dialog):
+    left, top, _, _ = session.geometry(dialog)
+    f.click(session, left + CANCEL[0], top + CANCEL[1])
+
+    def hidden():
+        try:
+            return dialog.get_attributes().map_state != 2
+        except Xlib.error.XError:  # Qt may let the hidden dialog's X window go
+            return True
+    e2e.wait_for(hidden, 10, what="the dialog hidden")
+
+
+def zorvel(session):
+    proc = session.start_zorvel(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    bar = session.find_window(proc.pid, "Zorvel", timeout=30)
+    e2e.wait_for(lambda: painted(session, bar), 30, interval=0.01, what="the bar's page")
+    figures = {"bar alone": settled_pss_mib(proc.pid)}
+    dialog = open_dialog(session, proc, bar)
+    figures["dialog open"] = settled_pss_mib(proc.pid)
+    cancel(session, dialog)
+    for _ in range(9):
+        cancel(session, open_dialog(session, proc, bar))
+    figures["after 10 Configure/Cancel"] = settled_pss_mib(proc.pid)
+    seen = set()
+    for _ in range(10):
+        link = e2e.wait_for(lambda: e2e.first_link(session, bar), 30, what="the bar's sign-in link")
+        f.click(session, *link)
+
+        def new_account_window():
+            for w in session.windows_of(proc.pid):
+                try:
+                    if w.id not in seen and w.get_wm_name() == "Account" and w.get_attributes().map_state == 2:
+                        return w
+                except Xlib.error.XError:  # a window went away while it was read
+                    pass
+            return None
+        account = e2e.wait_for(new_account_window, 20, what="a new account window")
+        seen.add(account.id)
+        e2e.wait_for(lambda: session.geometry(account)[3] > 100, 20, what="the account window grown")
+    figures["after 10 account windows"] = settled_pss_mib(proc.pid)
+    proc.terminate()
+    proc.wait(timeout=15)
+    return figures
+
+
+def main():
+    rows = {}
+    with e2e.Session() as session:
+        session.start_x()
+        session.start_budgetweb("--demo")
+        for _ in range(ROUNDS):
+            rows.setdefault("one bare view", []).append(bare_view(session))
+            for name, value in zorvel(session).items():
+                rows.setdefault(name, []).append(value)
+    bare = statistics.median(rows["one bare view"])
+    print(f"{'process tree PSS':28} {'MiB':>8} {'x bare view':>12}   (median of {ROUNDS})")
+    for name, values in rows.items():
+        value = statistics.median(values)
+        print(f"{name:28} {value:8.1f} {value / bare:12.2f}")
+
+
+if __name__ == "__main__":
+    main()
