@@ -40,8 +40,22 @@ def left_running(display):
     return found
 
 
-def parked(view):
-    return all(p == (0, 0, 0) for row in view.pixels(*BAR) for p in row)
+def parked(view, pointer=None):
+    """Black where the bar is shown. x11vnc draws the pointer into the picture: the 32 × 32 px
+    around a pointer at (x, y) do not count."""
+    left, top = BAR[0], BAR[1]
+    return all(p == (0, 0, 0) for y, row in enumerate(view.pixels(*BAR)) for x, p in enumerate(row)
+               if pointer is None or not (abs(left + x - pointer[0]) < 32 and abs(top + y - pointer[1]) < 32))
+
+
+def stays_parked(view, seconds, pointer):
+    """True when the bar is parked at every look for the given time."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not parked(view, pointer):
+            return False
+        time.sleep(0.1)
+    return parked(view, pointer)
 
 
 with tempfile.TemporaryDirectory(prefix="zorvel-start-") as home:
@@ -81,12 +95,18 @@ with tempfile.TemporaryDirectory(prefix="zorvel-start-") as home:
         # The pointer rests away from the bar: the hide check parks it.
         check(e2e.wait_for(lambda: parked(view), 30, interval=0.5, what="the bar parked"), "the bar parks")
         # A browser's pointer stops at the top row; the wheel turned up there is the push (64 px a
-        # notch; sensitivity 50 takes more than 408 px).
-        for _ in range(7):
+        # notch; sensitivity 50 takes more than 408 px). The pointer's way up there, absolute
+        # motion from x11vnc, is no push.
+        for y in range(400, -1, -40):
+            view.pointer(640, y, 0)
+        for _ in range(6):
             view.pointer(640, 0, 8)
             view.pointer(640, 0, 0)
+        check(stays_parked(view, 2, (640, 0)), "six wheel notches up on the top row (384 px) leave it parked")
+        view.pointer(640, 0, 8)
+        view.pointer(640, 0, 0)
         check(e2e.wait_for(lambda: page_shown(view), 10, interval=0.2, what="the bar back"),
-              "seven wheel notches up on the top row bring it back")
+              "the seventh notch (448 px) brings it back")
         view.close()
         check(e2e.wait_for(lambda: os.path.exists(shot), 15, what="the screenshot"), "the screenshot is written")
         check(proc.poll() is None, "the script still runs")
