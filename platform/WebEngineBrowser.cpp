@@ -4,8 +4,8 @@
 #include "UserDirectories.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QDir>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
