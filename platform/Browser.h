@@ -31,6 +31,10 @@ public:
     // and the memory behind it go, the browser object stays, and it navigates
     // nowhere any more.
     virtual void Release() = 0;
+    // Calls then once the engine has laid the page out at the size the widget
+    // has now. The engine draws the page, and hit-tests clicks, from its own
+    // copy of the layout, which lags behind the widget's resizes under load.
+    virtual void WhenLaidOutAtWidgetSize(std::function<void()> then) = 0;
 
     // Before every navigation of the page or of any of its frames, form posts
     // included; the handler sets cancel to keep the browser where it is.

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
@@ -14,6 +15,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+
+#include <cstdlib>
 
 namespace {
 
@@ -151,6 +154,44 @@ void WebEngineBrowser::Repaint()
     m_view->update();
     if (QWidget *surface = m_view->focusProxy())
         surface->update();
+}
+
+void WebEngineBrowser::WhenLaidOutAtWidgetSize(std::function<void()> then)
+{
+    askLayoutSize(std::move(then), 0);
+}
+
+void WebEngineBrowser::askLayoutSize(std::function<void()> then, int asked)
+{
+    if (!m_page || !m_view)
+        return;
+    // Reading the layout brings it up to date with every resize the renderer
+    // has received; one still on its way shows as a viewport of another size.
+    static const QString viewportScript = QStringLiteral(
+        "document.documentElement && document.documentElement.getBoundingClientRect(),"
+        " [window.innerWidth, window.innerHeight]");
+    QPointer<WebEngineBrowser> self(this);
+    m_page->runJavaScript(viewportScript, QWebEngineScript::ApplicationWorld,
+                          [self, then = std::move(then), asked](const QVariant &result) mutable {
+        if (!self || !self->m_page || !self->m_view)
+            return;
+        const QVariantList viewport = result.toList();
+        const QSizeF widget = QSizeF(self->m_view->size()) / self->m_page->zoomFactor();
+        const bool behind = viewport.size() == 2
+                            && (std::abs(viewport[0].toInt() - int(widget.width())) > 1
+                                || std::abs(viewport[1].toInt() - int(widget.height())) > 1);
+        // A page that runs no scripts (the engine's own error pages) cannot
+        // tell; nor is a page that never catches up waited for without end.
+        constexpr int lastAsk = 400;
+        if (behind && asked < lastAsk) {
+            QTimer::singleShot(5, self, [self, then = std::move(then), asked]() mutable {
+                if (self)
+                    self->askLayoutSize(std::move(then), asked + 1);
+            });
+            return;
+        }
+        then();
+    });
 }
 
 bool WebEngineBrowser::beforeNavigate(const QString &address)

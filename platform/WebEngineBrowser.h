@@ -21,6 +21,7 @@ public:
     std::optional<PageSnapshot> document() const override;
     void Repaint() override;
     void Release() override;
+    void WhenLaidOutAtWidgetSize(std::function<void()> then) override;
 
     // The profile every browser of the program uses; its storage lives in
     // ${XDG_DATA_HOME:-$HOME/.local/share}/zorvel/.
@@ -30,6 +31,8 @@ private:
     friend class BrowserPage;
     bool beforeNavigate(const QString &address);
     void takeSnapshotThenComplete();
+    // Asks the page for its viewport until it has the widget's size; asked so far.
+    void askLayoutSize(std::function<void()> then, int asked);
 
     // Both go when the browser is released.
     QPointer<QWebEngineView> m_view;

@@ -181,6 +181,22 @@ void Tacctfrm::SetHeight(int height)
     }
 }
 
+void Tacctfrm::hideCoverOnceLaidOut()
+{
+    if (!ui->Panel4->isVisible())
+        return;
+    // The page autofocuses and scrolls while the window is a thin strip; the
+    // engine hit-tests a click against its own copy of the layout, which under
+    // load is still the strip's, scrolled, and the click lands in another field.
+    // So the page takes clicks only once the engine has it at the final height.
+    QPointer<Tacctfrm> self(this);
+    m_browser->WhenLaidOutAtWidgetSize([self] {
+        // A growth begun meanwhile hides the cover when it ends.
+        if (self && !self->Glow.isActive())
+            self->ui->Panel4->setVisible(false);
+    });
+}
+
 void Tacctfrm::GlowTimer()
 {
     // A timeout already on its way when the growth ended (ticks run other
@@ -203,7 +219,7 @@ void Tacctfrm::GlowTimer()
     if (std::int64_t(Height()) + 2 * std::int64_t(GrowStep) > TargetHeight) {
         SetHeight(TargetHeight);
         Glow.stop();
-        ui->Panel4->setVisible(false);
+        hideCoverOnceLaidOut();
     }
 }
 

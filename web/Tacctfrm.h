@@ -63,6 +63,9 @@ private:
     std::unique_ptr<Browser> m_browser;
     // The window had the keyboard when the growth collapsed it to no height.
     bool m_keyboardWhileCollapsed = false;
+
+    // The growth's end hides the cover, once the page is laid out at the window's height.
+    void hideCoverOnceLaidOut();
 };
 
 // The latest account window; empty until the first one opens, never cleared by

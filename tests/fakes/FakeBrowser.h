@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 class FakeBrowser : public Browser {
 public:
     explicit FakeBrowser(QWidget *parent) : m_widget(new QWidget(parent)) {}
@@ -26,6 +29,20 @@ public:
     std::optional<PageSnapshot> document() const override { return snapshot; }
     void Repaint() override { ++repaints; }
     void Release() override { released = true; }
+    // At once, unless the test holds the layout back; then when it lets it go.
+    void WhenLaidOutAtWidgetSize(std::function<void()> then) override
+    {
+        if (layoutLags)
+            layoutWaiters.push_back(std::move(then));
+        else
+            then();
+    }
+    void LayoutCatchesUp()
+    {
+        layoutLags = false;
+        for (auto waiters = std::exchange(layoutWaiters, {}); auto &then : waiters)
+            then();
+    }
 
     // Simulates the page, or a frame, finishing its load with this text.
     void Complete(const QString &text, bool isHtml = true, bool hasBody = true)
@@ -50,6 +67,8 @@ public:
     std::optional<PageSnapshot> snapshot;
     int repaints = 0;
     bool released = false;
+    bool layoutLags = false;
+    std::vector<std::function<void()>> layoutWaiters;
     QStringList *log = nullptr;
 
 private:

@@ -229,8 +229,15 @@ with SESSIONS[sys.argv[1]]() as s:
     left, top, width, _ = s.geometry(bar)
     click_at(s, bar, left + width - 53 + 17 + 8, top + 2 + 8)  # Configure
     dialog = s.find_window(proc.pid, "Preferences", timeout=30)
-    e2e.wait_for(lambda: len({p for row in s.pixels(*s.geometry(dialog))[::8] for p in row[::8]}) > 3, 20,
-                 what="the dialog painted")
+    def dialog_painted():
+        # The window manager maps and places the new dialog after it exists: until then
+        # no mapped window holds the geometry it reports.
+        try:
+            pixels = s.pixels(*s.geometry(dialog))
+        except RuntimeError:
+            return False
+        return len({p for row in pixels[::8] for p in row[::8]}) > 3
+    e2e.wait_for(dialog_painted, 20, what="the dialog painted")
     dl, dt, _, _ = s.geometry(dialog)
     box = e2e.wait_for(lambda: height_box(s, dl, dt), 10, what="the height box")
     click_into_field(s, dialog, *box)

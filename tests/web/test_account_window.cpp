@@ -273,6 +273,29 @@ private slots:
         QVERIFY(!w->Panel4()->isVisible());
     }
 
+    // The cover stays until the engine has laid the page out at the final
+    // height: before that, a click would be hit-tested against the strip's
+    // scrolled layout and land in another field.
+    void coverStaysUntilThePageIsLaidOutAtTheFinalHeight()
+    {
+        FakeBar bar(m_fakes);
+        Tacctfrm *w = open(bar);
+        FakeBrowser *browser = browserOf(w);
+        browser->layoutLags = true;
+        grow(w, lines(2));
+        QCOMPARE(w->Height(), 76);
+        QVERIFY(w->Panel4()->isVisible());
+        // A page completed meanwhile grows again; the first layout's answer
+        // leaves the cover to the end of that growth.
+        browser->Complete(lines(10));
+        QVERIFY(w->Glow.isActive());
+        browser->LayoutCatchesUp();
+        QVERIFY(w->Panel4()->isVisible());
+        grow(w, lines(10));
+        QCOMPARE(w->Height(), 284);
+        QVERIFY(!w->Panel4()->isVisible());
+    }
+
     void manyPagesInOneWindowStayOnTheScreen()
     {
         FakeBar bar(m_fakes);
