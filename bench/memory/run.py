@@ -21,33 +21,13 @@ sys.path.insert(0, os.path.join(HERE, "../../tests/e2e"))
 sys.path.insert(0, os.path.join(HERE, "../../tests/faults"))
 os.environ.setdefault("ZORVEL_BIN", os.path.join(HERE, "../../build/bin"))
 import zorvel_e2e as e2e  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+from process_memory import tree_pss_kib  # noqa: E402
 import fault_support as f  # noqa: E402
 
 ROUNDS = int(sys.argv[1]) if len(sys.argv) > 1 else 3
 SETTLE = 2.0  # seconds for the browser's processes to settle before reading memory
 CANCEL = (192 + 37, 328 + 12)  # the dialog's Cancel button, from its client area's corner
-
-
-def tree_pss_kib(pid):
-    """PSS of a process and all its descendants (the browser's helper processes)."""
-    pids, frontier = {pid}, [pid]
-    while frontier:
-        parent = frontier.pop()
-        try:
-            with open(f"/proc/{parent}/task/{parent}/children") as children:
-                kids = [int(k) for k in children.read().split()]
-        except OSError:
-            kids = []
-        frontier += kids
-        pids.update(kids)
-    total = 0
-    for p in pids:
-        try:
-            with open(f"/proc/{p}/smaps_rollup") as rollup:
-                total += sum(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
-        except OSError:
-            pass
-    return total
 
 
 def settled_pss_mib(pid):

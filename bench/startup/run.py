@@ -15,31 +15,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../tests/e2e"))
 os.environ.setdefault("ZORVEL_BIN", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 import zorvel_e2e as e2e  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+from process_memory import tree_pss_kib  # noqa: E402
 
 ROUNDS = int(sys.argv[1]) if len(sys.argv) > 1 else 5
-
-
-def tree_pss_kib(pid):
-    pids, frontier = {pid}, [pid]
-    while frontier:
-        parent = frontier.pop()
-        try:
-            with open(f"/proc/{parent}/task/{parent}/children") as f:
-                kids = [int(k) for k in f.read().split()]
-        except OSError:
-            kids = []
-        frontier += kids
-        pids.update(kids)
-    total = 0
-    for p in pids:
-        try:
-            with open(f"/proc/{p}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
 
 
 def measure(session, args):
