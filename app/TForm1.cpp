@@ -56,14 +56,14 @@ TForm1::TForm1(const Desktop &desktop, MouseHookCalls hook, QWidget *parent)
     Anchors::Attach(ui->Panel5, Anchors::Right | Anchors::Bottom);
 
     const auto guarded = [this](void (TForm1::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
+        return [this, handler] { runGuarded(*m_desktop.reporter, [this, handler] { (this->*handler)(); }); };
     };
     connect(ui->SpeedButton1, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton1Click));
     connect(ui->SpeedButton2, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton2Click));
     connect(ui->SpeedButton3, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton3Click));
     connect(ui->SpeedButton4, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton4Click));
     connect(ui->SpeedButton5, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton5Click));
-    new ClickFilter(ui->Panel4, [this] { Panel4Click(); });
+    new ClickFilter(ui->Panel4, guarded(&TForm1::Panel4Click));
 
     HideTimer.setInterval(BarAnimation::FirstHideCheckMs);
     Fade.setInterval(10);
@@ -81,17 +81,17 @@ TForm1::TForm1(const Desktop &desktop, MouseHookCalls hook, QWidget *parent)
     X11Windows::KeepOutOfTaskbar(this);
     X11Windows::KeepAboveAndFocusOnClick(this);
     m_wndProc = std::make_unique<BarWndProc>(*this, [this](std::uint8_t code) {
-        runGuarded([this, code] { HandleHookMessage(code); });
+        runGuarded(*m_desktop.reporter, [this, code] { HandleHookMessage(code); });
     });
 
     // The single-instance guard acts once the components exist, before FormCreate.
-    runGuarded([this] { LMDOneInstance1.Act(); });
-    runGuarded([this] { FormCreate(); });
+    runGuarded(*m_desktop.reporter, [this] { LMDOneInstance1.Act(*m_desktop.instanceGuard); });
+    runGuarded(*m_desktop.reporter, [this] { FormCreate(); });
 }
 
 TForm1::~TForm1()
 {
-    runGuarded([this] { FormDestroy(); });
+    runGuarded(*m_desktop.reporter, [this] { FormDestroy(); });
 }
 
 void TForm1::FormCreate()

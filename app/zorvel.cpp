@@ -1,6 +1,7 @@
 // The program entry: the application, the bar, the event loop.
 #include "ApplicationTitle.h"
 #include "ApplicationWindows.h"
+#include "ErrorReporter.h"
 #include "FileVersionStamp.h"
 #include "HookCommon.h"
 #include "InstanceGuard.h"
@@ -54,9 +55,13 @@ int main(int argc, char *argv[])
 
     DesktopShell shell;
     QtScreenPointer screen;
-    Desktop desktop{&shell, &screen, [](QWidget *parent) -> std::unique_ptr<Browser> {
-                        return std::make_unique<WebEngineBrowser>(parent);
-                    }};
+    MessageBoxErrorReporter reporter;
+    DesktopInstanceGuard instanceGuard;
+    Desktop desktop{&shell, &screen,
+                    [&reporter](QWidget *parent) -> std::unique_ptr<Browser> {
+                        return std::make_unique<WebEngineBrowser>(reporter, parent);
+                    },
+                    &reporter, &instanceGuard};
     int result = 0;
     {
         TForm1 bar(desktop, MouseHookCalls{HookMouse, UnHookMouse});

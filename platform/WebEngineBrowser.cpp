@@ -100,8 +100,9 @@ QWebEngineProfile *WebEngineBrowser::sharedProfile()
     return profile;
 }
 
-WebEngineBrowser::WebEngineBrowser(QWidget *parent)
-    : QObject(parent), m_view(new QWebEngineView(parent)), m_page(new BrowserPage(sharedProfile(), this))
+WebEngineBrowser::WebEngineBrowser(ErrorReporter &reporter, QWidget *parent)
+    : QObject(parent), m_view(new QWebEngineView(parent)), m_page(new BrowserPage(sharedProfile(), this)),
+      m_reporter(reporter)
 {
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -202,7 +203,7 @@ bool WebEngineBrowser::beforeNavigate(const QString &address)
     // decision: the failure is reported right after it instead.
     if (OnBeforeNavigate) {
         if (std::optional<QString> failure = runCatching([&] { OnBeforeNavigate(address, cancel); }))
-            QTimer::singleShot(0, this, [message = *failure] { errorReporter().report(message); });
+            QTimer::singleShot(0, this, [this, message = *failure] { m_reporter.report(message); });
     }
     --navigationRequestDepth;
     return !cancel;
@@ -230,6 +231,6 @@ void WebEngineBrowser::takeSnapshotThenComplete()
         }
         self->m_document = snapshot;
         if (self->OnDocumentComplete)
-            runGuarded([&] { self->OnDocumentComplete(); });
+            runGuarded(self->m_reporter, [&] { self->OnDocumentComplete(); });
     });
 }

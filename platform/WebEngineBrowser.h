@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class ErrorReporter;
 class QWebEngineProfile;
 class QWebEngineView;
 class BrowserPage;
@@ -13,7 +14,8 @@ class BrowserPage;
 class WebEngineBrowser : public QObject, public Browser {
     Q_OBJECT
 public:
-    explicit WebEngineBrowser(QWidget *parent = nullptr);
+    // A failing handler of this browser goes to reporter.
+    explicit WebEngineBrowser(ErrorReporter &reporter, QWidget *parent = nullptr);
     ~WebEngineBrowser() override;
 
     QWidget *widget() override;
@@ -37,5 +39,6 @@ private:
     // Both go when the browser is released.
     QPointer<QWebEngineView> m_view;
     QPointer<BrowserPage> m_page;
+    ErrorReporter &m_reporter;
     std::optional<PageSnapshot> m_document;
 };

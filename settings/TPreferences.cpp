@@ -51,7 +51,6 @@ TPreferences::TPreferences(PreferencesBar &bar, const Desktop &desktop)
     ui->Label11->setFont(link);
     ui->Label11->setStyleSheet(QStringLiteral("#Label11 { color: rgb(0,0,128); }"));
     ui->Label11->setText(QStringLiteral(ZORVEL_MAKER_URL));
-    new ClickFilter(ui->Label11, [this] { Label11Click(); });
     // Labels without a designed size take the size of their text.
     for (QLabel *label : {ui->Label1, ui->Label2, ui->Label5, ui->Label6, ui->Label7, ui->Label8, ui->Label9,
                           ui->Label10, ui->Label11, ui->Label12})
@@ -70,13 +69,14 @@ TPreferences::TPreferences(PreferencesBar &bar, const Desktop &desktop)
     m_browser2 = browserFilling(m_desktop, ui->WebBrowser2);
 
     const auto guarded = [this](void (TPreferences::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
+        return [this, handler] { runGuarded(*m_desktop.reporter, [this, handler] { (this->*handler)(); }); };
     };
     connect(ui->Button1, &QPushButton::clicked, this, guarded(&TPreferences::Button1Click));
     connect(ui->Button2, &QPushButton::clicked, this, guarded(&TPreferences::Button2Click));
     connect(ui->Button3, &QPushButton::clicked, this, guarded(&TPreferences::Button3Click));
     connect(ui->Button4, &QPushButton::clicked, this, guarded(&TPreferences::Button4Click));
     connect(ui->Defaults, &QPushButton::clicked, this, guarded(&TPreferences::DefaultsClick));
+    new ClickFilter(ui->Label11, guarded(&TPreferences::Label11Click));
     // valueChanged comes only when the position really changes, after
     // clamping, whether the user or the dialog moved the slider.
     connect(ui->TrackBar2, &QSlider::valueChanged, this, guarded(&TPreferences::TrackBar2Change));
@@ -85,7 +85,7 @@ TPreferences::TPreferences(PreferencesBar &bar, const Desktop &desktop)
     X11Windows::KeepOutOfTaskbar(this);
     X11Windows::FocusOnClick(this);
 
-    runGuarded([this] { FormCreate(); });
+    runGuarded(*m_desktop.reporter, [this] { FormCreate(); });
 }
 
 TPreferences::~TPreferences() = default;

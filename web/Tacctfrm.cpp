@@ -36,7 +36,7 @@ Tacctfrm::Tacctfrm(AccountBar &bar, const Desktop &desktop)
     : QWidget(nullptr,
               Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                   | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
-      m_bar(bar), ui(std::make_unique<Ui::Tacctfrm>())
+      m_bar(bar), m_reporter(*desktop.reporter), ui(std::make_unique<Ui::Tacctfrm>())
 {
     ui->setupUi(this);
     // Memo1 counts lines in whichever face of the forms' font is in force.
@@ -66,10 +66,10 @@ Tacctfrm::Tacctfrm(AccountBar &bar, const Desktop &desktop)
     Anchors::Attach(ui->Panel3, Anchors::Top | Anchors::Right);
     Anchors::Attach(ui->SpeedButton1, Anchors::Left | Anchors::Top);
 
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { runGuarded([this] { SpeedButton1Click(); }); });
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { runGuarded(m_reporter, [this] { SpeedButton1Click(); }); });
     Glow.setInterval(5);
     Glow.setTimerType(Qt::PreciseTimer);
-    connect(&Glow, &QTimer::timeout, this, [this] { runGuarded([this] { GlowTimer(); }); });
+    connect(&Glow, &QTimer::timeout, this, [this] { runGuarded(m_reporter, [this] { GlowTimer(); }); });
 
     X11Windows::KeepOutOfTaskbar(this);
     X11Windows::KeepAboveAndFocusOnClick(this);
@@ -96,7 +96,7 @@ void Tacctfrm::FormCreate()
 
 void Tacctfrm::closeEvent(QCloseEvent *event)
 {
-    runGuarded([this] { FormClose(); });
+    runGuarded(m_reporter, [this] { FormClose(); });
     // Accepted: the window is hidden, never destroyed before the program ends,
     // and never shown again, so its page goes.
     event->accept();
@@ -128,7 +128,7 @@ void Tacctfrm::WebBrowser1BeforeNavigate2(const QString &address, bool &cancel)
     cancel = true;
     // Closing sends the bar's browser home and hides this browser: not from
     // inside this browser's navigation request.
-    runAfterNavigationRequest(this, [this] { Close(); });
+    runAfterNavigationRequest(this, m_reporter, [this] { Close(); });
 }
 
 void Tacctfrm::WebBrowser1DocumentComplete()

@@ -59,6 +59,7 @@ protected:
 
 private:
     AccountBar &m_bar;
+    ErrorReporter &m_reporter;
     std::unique_ptr<Ui::Tacctfrm> ui;
     std::unique_ptr<Browser> m_browser;
     // The window had the keyboard when the growth collapsed it to no height.

@@ -5,6 +5,7 @@
 #include "AccountBar.h"
 #include "ApplicationWindows.h"
 #include "BarNavigationRules.h"
+#include "ErrorReporter.h"
 #include "Tacctfrm.h"
 #include "WebAddresses.h"
 #include "WebEngineBrowser.h"
@@ -44,13 +45,13 @@ double median(std::vector<double> v)
 
 class BenchBar : public QWidget, public AccountBar {
 public:
-    BenchBar()
+    explicit BenchBar(ErrorReporter &reporter)
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
     {
         setGeometry(235, 0, 810, 62);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        browser = new WebEngineBrowser(this);
+        browser = new WebEngineBrowser(reporter, this);
         layout->addWidget(browser->widget());
     }
     int Left() const override { return x(); }
@@ -69,10 +70,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
-    BenchBar bar;
-    installBarNavigationRules(*bar.browser, bar, Desktop{nullptr, nullptr, [](QWidget *parent) -> std::unique_ptr<Browser> {
-                                                   return std::make_unique<WebEngineBrowser>(parent);
-                                               }});
+    MessageBoxErrorReporter reporter;
+    BenchBar bar(reporter);
+    installBarNavigationRules(*bar.browser, bar,
+                              Desktop{nullptr, nullptr,
+                                      [&reporter](QWidget *parent) -> std::unique_ptr<Browser> {
+                                          return std::make_unique<WebEngineBrowser>(reporter, parent);
+                                      },
+                                      &reporter});
     bar.show();
 
     std::vector<double> toFull, toDocument, growth, expected;

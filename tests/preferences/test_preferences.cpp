@@ -29,7 +29,7 @@ class TestPreferences : public QObject {
     QTemporaryDir m_config;
     FakeDesktop m_fakes;
     FakePreferencesBar m_bar;
-    std::unique_ptr<RecordingReporter> m_reporter;
+    RecordingReporter *m_reporter = &m_fakes.reporter;
     std::vector<std::unique_ptr<TPreferences>> m_dialogs;
 
     QString configPath() const { return m_config.filePath(QStringLiteral("zorvel/config.ini")); }
@@ -87,13 +87,12 @@ private slots:
         m_fakes.browsers.clear();
         m_fakes.shell.programs.clear();
         m_fakes.shell.urls.clear();
-        m_reporter = std::make_unique<RecordingReporter>();
+        m_reporter->messages.clear();
     }
 
     void cleanup()
     {
         m_dialogs.clear();
-        m_reporter.reset();
     }
 
     void windowAndControlsAsDesigned()

@@ -75,6 +75,7 @@ private slots:
         ApplicationWindows::DestroyAll();
         acctfrm = nullptr;
         m_fakes.browsers.clear();
+        m_fakes.reporter.messages.clear();
     }
 
     void buildsTheDesignedWindow()
@@ -351,11 +352,11 @@ private slots:
 
     void aFailingDocumentKeepsTheTarget()
     {
-        RecordingReporter reporter;
+        RecordingReporter &reporter = m_fakes.reporter;
         FakeBar bar(m_fakes);
         Tacctfrm *w = open(bar);
         grow(w, lines(2));
-        runGuarded([&] { browserOf(w)->Complete(lines(10), false); });
+        runGuarded(reporter, [&] { browserOf(w)->Complete(lines(10), false); });
         QCOMPARE(TargetHeight, 76);
         QVERIFY(!w->Glow.isActive());
         QCOMPARE(reporter.messages.size(), 1);

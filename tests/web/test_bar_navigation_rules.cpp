@@ -16,6 +16,7 @@ private slots:
         ApplicationWindows::DestroyAll();
         acctfrm = nullptr;
         m_fakes.browsers.clear();
+        m_fakes.reporter.messages.clear();
     }
 
     void readsTheTopElementsTextOrNothing()
@@ -127,13 +128,13 @@ private slots:
 
     void noDocumentOrNoHtmlChangesNothing()
     {
-        RecordingReporter reporter;
+        RecordingReporter &reporter = m_fakes.reporter;
         FakeBar bar(m_fakes);
         bar.browser->OnDocumentComplete();
         QCOMPARE(bar.browser->navigations, QStringList{});
         // The real browser guards its callbacks the same way.
-        runGuarded([&] { bar.browser->Complete(QStringLiteral("Server Error in '/Brenvo' Application."), false); });
-        runGuarded([&] { bar.browser->Complete(QStringLiteral("Server Error in '/Brenvo' Application."), true, false); });
+        runGuarded(reporter, [&] { bar.browser->Complete(QStringLiteral("Server Error in '/Brenvo' Application."), false); });
+        runGuarded(reporter, [&] { bar.browser->Complete(QStringLiteral("Server Error in '/Brenvo' Application."), true, false); });
         QCOMPARE(bar.browser->navigations, QStringList{});
         QCOMPARE(reporter.messages.size(), 2);
         QVERIFY(reporter.messages[0].contains(QStringLiteral("HTML")));
