@@ -7,6 +7,6 @@ std::uint32_t HookMessageId = 0;
 
 void RegisterHookMessage()
 {
-    if (xcb_connection_t *connection = XcbConnection())
-        HookMessageId = XcbAtom(connection, HookMessage::Name);
+    if (xcb_connection_t *connection = xcbConnection())
+        HookMessageId = xcbAtom(connection, HookMessage::Name);
 }

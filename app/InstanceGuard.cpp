@@ -29,8 +29,8 @@ void DesktopInstanceGuard::activateEarlierCopy(const QString &title)
     // The earlier copy's windows carry its application title as their class;
     // a letter-case twin of this program's file name shares the instance lock,
     // so the case of the class does not count either.
-    if (const unsigned long bar = ForeignWindows::FindTopLevel(title, BarTitle))
-        X11Windows::ActivateForeignWindow(bar);
+    if (const unsigned long bar = ForeignWindows::findTopLevel(title, BarTitle))
+        X11Windows::activateForeignWindow(bar);
 }
 
 void DesktopInstanceGuard::requestQuit()

@@ -46,14 +46,14 @@ TForm1::TForm1(const Desktop &desktop, MouseHookCalls hook, QWidget *parent)
     // browser rules; account windows open under this bar from now on.
     installBarNavigationRules(*m_browser, *this, m_desktop);
 
-    Anchors::Attach(ui->Shape1, Anchors::All);
-    Anchors::Attach(ui->Panel2, Anchors::All);
-    Anchors::Attach(ui->Panel1, Anchors::All);
-    Anchors::Attach(ui->WebBrowser1, Anchors::All);
-    Anchors::Attach(m_browser->widget(), Anchors::All);
-    Anchors::Attach(ui->Panel4, Anchors::Left | Anchors::Top);
-    Anchors::Attach(ui->Panel3, Anchors::Top | Anchors::Right);
-    Anchors::Attach(ui->Panel5, Anchors::Right | Anchors::Bottom);
+    Anchors::attach(ui->Shape1, Anchors::All);
+    Anchors::attach(ui->Panel2, Anchors::All);
+    Anchors::attach(ui->Panel1, Anchors::All);
+    Anchors::attach(ui->WebBrowser1, Anchors::All);
+    Anchors::attach(m_browser->widget(), Anchors::All);
+    Anchors::attach(ui->Panel4, Anchors::Left | Anchors::Top);
+    Anchors::attach(ui->Panel3, Anchors::Top | Anchors::Right);
+    Anchors::attach(ui->Panel5, Anchors::Right | Anchors::Bottom);
 
     const auto guarded = [this](void (TForm1::*handler)()) {
         return [this, handler] { runGuarded(*m_desktop.reporter, [this, handler] { (this->*handler)(); }); };
@@ -78,8 +78,8 @@ TForm1::TForm1(const Desktop &desktop, MouseHookCalls hook, QWidget *parent)
     HideTimer.start();
     Update.start();
 
-    X11Windows::KeepOutOfTaskbar(this);
-    X11Windows::KeepAboveAndFocusOnClick(this);
+    X11Windows::keepOutOfTaskbar(this);
+    X11Windows::keepAboveAndFocusOnClick(this);
     m_wndProc = std::make_unique<BarWndProc>(*this, [this](std::uint8_t code) {
         runGuarded(*m_desktop.reporter, [this, code] { HandleHookMessage(code); });
     });
@@ -96,10 +96,10 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    m_browser->Navigate(HomeUrl());
+    m_browser->navigate(HomeUrl());
     m_hook.HookMouse();
     // The bar bypasses the window manager and carries no taskbar entry;
-    // KeepOutOfTaskbar in the constructor has set the window states.
+    // keepOutOfTaskbar in the constructor has set the window states.
     LaunchUpdater(*m_desktop.shell, this, QLatin1String(UpdaterProgram), QLatin1String(SilentCheckSwitch));
     LoadSettings(*this);
     ui->Panel4->setText(QStringLiteral("Zorvel ") + ReadVersionString(QStringLiteral("zorvel"), "%d.%d.%d"));
@@ -114,7 +114,7 @@ void TForm1::FormDestroy()
 
 void TForm1::PlaceBar(int index)
 {
-    const int screenWidth = m_desktop.screen->PrimaryScreenWidth();
+    const int screenWidth = m_desktop.screen->primaryScreenWidth();
     switch (index) {
     case 0:
         SetLeft(0);
@@ -153,7 +153,7 @@ namespace {
 TPreferences *OpenPreferences(PreferencesBar &bar, const Desktop &desktop)
 {
     auto *dialog = new TPreferences(bar, desktop);
-    ApplicationWindows::Adopt(dialog);
+    ApplicationWindows::adopt(dialog);
     dialog->show();
     return dialog;
 }
@@ -173,12 +173,12 @@ void TForm1::SpeedButton4Click()
 
 void TForm1::SpeedButton5Click()
 {
-    m_browser->Navigate(PageUrl(Page::Logout));
+    m_browser->navigate(PageUrl(Page::Logout));
 }
 
 void TForm1::Panel4Click()
 {
-    m_desktop.shell->OpenUrl(this, QStringLiteral(ZORVEL_ARTICLE_URL));
+    m_desktop.shell->openUrl(this, QStringLiteral(ZORVEL_ARTICLE_URL));
 }
 
 std::int32_t TForm1::Sensitivity() const
@@ -204,18 +204,18 @@ void TForm1::SetTopPos(std::int32_t value)
 void TForm1::SetWidth(int width)
 {
     resize(width, height());
-    Anchors::Relayout(this);
+    Anchors::relayout(this);
 }
 
 void TForm1::SetHeight(int height)
 {
     resize(width(), height);
-    Anchors::Relayout(this);
+    Anchors::relayout(this);
 }
 
 void TForm1::NavigateHome()
 {
-    m_browser->Navigate(HomeUrl());
+    m_browser->navigate(HomeUrl());
 }
 
 void TForm1::SetBlendValue(std::uint8_t value)

@@ -48,7 +48,7 @@ void TForm1::GlowTimer()
     // The page may have changed while the bar was transparent; paint what is
     // waiting now that it can be seen. Only a repaint: nothing is reloaded.
     if (WebBrowser1().document())
-        WebBrowser1().Repaint();
+        WebBrowser1().repaint();
 }
 
 void TForm1::FadeTimer()
@@ -65,7 +65,7 @@ void TForm1::HideTimerTimer()
     // Strokes made while the bar is shown must never add up to a later show.
     ::StrokeCount = 0;
     // A pointer over no window of the display (a Wayland window) is away from the bar.
-    const std::optional<QPoint> pointer = desktop().screen->CursorPos();
+    const std::optional<QPoint> pointer = desktop().screen->cursorPos();
     if (pointer && BarAnimation::PointerKeepsBar(*pointer, Left(), Width(), Height()))
         return;
     // Once an account window has been opened the bar hides only by its Hide button.

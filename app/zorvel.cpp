@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // X11 or XWayland, never a native Wayland window: see X11Platform.
     std::string noDisplay;
-    if (!X11Platform::Select(noDisplay)) {
+    if (!X11Platform::select(noDisplay)) {
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
         return 1;
     }
@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     // Held until the program ends, by a refused copy as well; an earlier copy
     // holding it already makes the bar's guard refuse this start.
     const InstanceLock instanceLock(instanceNameFor(QCoreApplication::applicationFilePath()));
-    PreviousInstance = instanceLock.AlreadyExisted();
+    PreviousInstance = instanceLock.alreadyExisted();
 
     DesktopShell shell;
     QtScreenPointer screen;
@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
         Form1 = &bar;
         bar.show();
         result = app.exec();
-        ApplicationWindows::DestroyAll();
+        ApplicationWindows::destroyAll();
         Form1 = nullptr;
     }
     return result;

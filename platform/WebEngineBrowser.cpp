@@ -72,7 +72,7 @@ QWebEngineProfile *WebEngineBrowser::sharedProfile()
 {
     static QWebEngineProfile *profile = [] {
         auto *p = new QWebEngineProfile(QStringLiteral("zorvel"), QCoreApplication::instance());
-        const QString root = UserDataDirectory() + QStringLiteral("/zorvel/browser");
+        const QString root = userDataDirectory() + QStringLiteral("/zorvel/browser");
         p->setPersistentStoragePath(root + QStringLiteral("/storage"));
         p->setCachePath(root + QStringLiteral("/cache"));
         // Session cookies are kept too: the web application's login is one.
@@ -115,7 +115,7 @@ QWidget *WebEngineBrowser::widget()
     return m_view;
 }
 
-void WebEngineBrowser::Navigate(const QString &address)
+void WebEngineBrowser::navigate(const QString &address)
 {
     if (!m_page)
         return;
@@ -131,7 +131,7 @@ void WebEngineBrowser::Navigate(const QString &address)
     m_page->load(QUrl(address));
 }
 
-void WebEngineBrowser::Release()
+void WebEngineBrowser::release()
 {
     // The page and its view go with all the engine holds for them (the
     // document, the page's share of the renderer, its surface): discarding
@@ -148,7 +148,7 @@ std::optional<PageSnapshot> WebEngineBrowser::document() const
     return m_document;
 }
 
-void WebEngineBrowser::Repaint()
+void WebEngineBrowser::repaint()
 {
     if (!m_view)
         return;
@@ -157,7 +157,7 @@ void WebEngineBrowser::Repaint()
         surface->update();
 }
 
-void WebEngineBrowser::WhenLaidOutAtWidgetSize(std::function<void()> then)
+void WebEngineBrowser::whenLaidOutAtWidgetSize(std::function<void()> then)
 {
     askLayoutSize(std::move(then), 0);
 }
@@ -201,8 +201,8 @@ bool WebEngineBrowser::beforeNavigate(const QString &address)
     ++navigationRequestDepth;
     // An error box would run its own event loop inside the engine's navigation
     // decision: the failure is reported right after it instead.
-    if (OnBeforeNavigate) {
-        if (std::optional<QString> failure = runCatching([&] { OnBeforeNavigate(address, cancel); }))
+    if (onBeforeNavigate) {
+        if (std::optional<QString> failure = runCatching([&] { onBeforeNavigate(address, cancel); }))
             QTimer::singleShot(0, this, [this, message = *failure] { m_reporter.report(message); });
     }
     --navigationRequestDepth;
@@ -230,7 +230,7 @@ void WebEngineBrowser::takeSnapshotThenComplete()
                                           .replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         }
         self->m_document = snapshot;
-        if (self->OnDocumentComplete)
-            runGuarded(self->m_reporter, [&] { self->OnDocumentComplete(); });
+        if (self->onDocumentComplete)
+            runGuarded(self->m_reporter, [&] { self->onDocumentComplete(); });
     });
 }

@@ -19,11 +19,11 @@ public:
     ~WebEngineBrowser() override;
 
     QWidget *widget() override;
-    void Navigate(const QString &address) override;
+    void navigate(const QString &address) override;
     std::optional<PageSnapshot> document() const override;
-    void Repaint() override;
-    void Release() override;
-    void WhenLaidOutAtWidgetSize(std::function<void()> then) override;
+    void repaint() override;
+    void release() override;
+    void whenLaidOutAtWidgetSize(std::function<void()> then) override;
 
     // The profile every browser of the program uses; its storage lives in
     // ${XDG_DATA_HOME:-$HOME/.local/share}/zorvel/.

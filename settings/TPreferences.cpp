@@ -56,7 +56,7 @@ TPreferences::TPreferences(PreferencesBar &bar, const Desktop &desktop)
                           ui->Label10, ui->Label11, ui->Label12})
         label->adjustSize();
     for (QSlider *slider : {ui->TrackBar1, ui->TrackBar2, ui->TrackBar3})
-        SliderThumbStyle::Apply(slider);
+        SliderThumbStyle::apply(slider);
 
     setFixedSize(ClientWidth, ClientHeight);
     // move() places the frame, as the dialog's Left and Top do; a window
@@ -82,8 +82,8 @@ TPreferences::TPreferences(PreferencesBar &bar, const Desktop &desktop)
     connect(ui->TrackBar2, &QSlider::valueChanged, this, guarded(&TPreferences::TrackBar2Change));
     connect(ui->TrackBar3, &QSlider::valueChanged, this, guarded(&TPreferences::TrackBar3Change));
 
-    X11Windows::KeepOutOfTaskbar(this);
-    X11Windows::FocusOnClick(this);
+    X11Windows::keepOutOfTaskbar(this);
+    X11Windows::focusOnClick(this);
 
     runGuarded(*m_desktop.reporter, [this] { FormCreate(); });
 }
@@ -108,8 +108,8 @@ void TPreferences::selectNextPage()
 
 void TPreferences::FormCreate()
 {
-    m_browser1->Navigate(PageUrl(Page::ManageTypes));
-    m_browser2->Navigate(PageUrl(Page::ModUser));
+    m_browser1->navigate(PageUrl(Page::ManageTypes));
+    m_browser2->navigate(PageUrl(Page::ModUser));
     ui->TrackBar1->setValue(m_bar.Sensitivity());
     ui->Edit1->setText(QString::number(m_bar.Height()));
     ui->Edit2->setText(QString::number(m_bar.Width()));
@@ -122,7 +122,7 @@ void TPreferences::FormCreate()
 
 void TPreferences::Button1Click()
 {
-    LaunchUpdater(*m_desktop.shell, this, CheckNowUpdaterPath(), QLatin1String(CheckNowSwitch));
+    LaunchUpdater(*m_desktop.shell, this, checkNowUpdaterPath(), QLatin1String(CheckNowSwitch));
 }
 
 void TPreferences::Button2Click()
@@ -175,7 +175,7 @@ void TPreferences::TrackBar3Change()
 
 void TPreferences::Label11Click()
 {
-    m_desktop.shell->OpenUrl(this, QStringLiteral(ZORVEL_MAKER_URL));
+    m_desktop.shell->openUrl(this, QStringLiteral(ZORVEL_MAKER_URL));
 }
 
 int TPreferences::RadioGroup1ItemIndex() const
@@ -207,6 +207,6 @@ void TPreferences::closeEvent(QCloseEvent *event)
 {
     // Accepted: the dialog hides and is never shown again, so its pages go.
     event->accept();
-    m_browser1->Release();
-    m_browser2->Release();
+    m_browser1->release();
+    m_browser2->release();
 }

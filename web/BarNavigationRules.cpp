@@ -10,10 +10,10 @@
 void installBarNavigationRules(Browser &barBrowser, AccountBar &bar, const Desktop &desktop)
 {
     accountWindowsOpenUnder(bar, desktop);
-    barBrowser.OnBeforeNavigate = [reporter = desktop.reporter](const QString &address, bool &cancel) {
+    barBrowser.onBeforeNavigate = [reporter = desktop.reporter](const QString &address, bool &cancel) {
         accountPagesLeaveTheBar(address, cancel, *reporter);
     };
-    barBrowser.OnDocumentComplete = [&barBrowser] { errorPageSendsTheBarHome(barBrowser); };
+    barBrowser.onDocumentComplete = [&barBrowser] { errorPageSendsTheBarHome(barBrowser); };
 }
 
 void accountPagesLeaveTheBar(const QString &address, bool &cancel, ErrorReporter &reporter)
@@ -31,5 +31,5 @@ void errorPageSendsTheBarHome(Browser &barBrowser)
     // The top-level document is read whichever frame completed.
     const std::optional<QString> text = ReadPageText(barBrowser);
     if (text && containsText(*text, QLatin1String(Pattern::ServerError)))
-        barBrowser.Navigate(HomeUrl());
+        barBrowser.navigate(HomeUrl());
 }

@@ -57,7 +57,7 @@ public:
     int Left() const override { return x(); }
     int Width() const override { return width(); }
     int Height() const override { return height(); }
-    void NavigateHome() override { browser->Navigate(HomeUrl()); }
+    void NavigateHome() override { browser->navigate(HomeUrl()); }
     WebEngineBrowser *browser;
 };
 
@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
         static_cast<QWebEngineView *>(bar.browser->widget())->page()->runJavaScript(
             QStringLiteral("document.querySelector('a[href*=\"Account.aspx\"]').click()"));
     };
-    bar.browser->OnDocumentComplete = [&] {
+    bar.browser->onDocumentComplete = [&] {
         errorPageSendsTheBarHome(*bar.browser);
         if (waitingForHome) {
             waitingForHome = false;
@@ -110,8 +110,8 @@ int main(int argc, char *argv[])
         Tacctfrm *w = acctfrm;
         if (!w->property("benchHooked").toBool()) {
             w->setProperty("benchHooked", true);
-            auto original = w->WebBrowser1().OnDocumentComplete;
-            w->WebBrowser1().OnDocumentComplete = [&, original] {
+            auto original = w->WebBrowser1().onDocumentComplete;
+            w->WebBrowser1().onDocumentComplete = [&, original] {
                 if (!completed)
                     completed = clock.nsecsElapsed();
                 original();
@@ -137,7 +137,7 @@ int main(int argc, char *argv[])
     });
     clock.start();
     poll.start();
-    bar.browser->Navigate(HomeUrl());
+    bar.browser->navigate(HomeUrl());
     QTimer::singleShot(120000, &app, [&] {
         std::fprintf(stderr, "bench_account_window: timed out after %d rounds\n", round);
         app.exit(1);
@@ -154,6 +154,6 @@ int main(int argc, char *argv[])
                 grown / ticksMs, ticksMs);
     std::printf("  click to full height                         %8.1f  (%.2f x ticks + page load, %.1f)\n",
                 median(toFull), median(toFull) / (ticksMs + load), ticksMs + load);
-    ApplicationWindows::DestroyAll();
+    ApplicationWindows::destroyAll();
     return result;
 }

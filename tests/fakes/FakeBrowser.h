@@ -14,23 +14,23 @@ public:
     explicit FakeBrowser(QWidget *parent) : m_widget(new QWidget(parent)) {}
 
     QWidget *widget() override { return m_widget; }
-    void Navigate(const QString &address) override
+    void navigate(const QString &address) override
     {
         navigations << address;
         if (log)
             log->append(QStringLiteral("navigate ") + address);
         // A real browser asks before it goes anywhere, also when told to go.
         bool cancel = false;
-        if (OnBeforeNavigate)
-            OnBeforeNavigate(address, cancel);
+        if (onBeforeNavigate)
+            onBeforeNavigate(address, cancel);
         if (cancel)
             cancelled << address;
     }
     std::optional<PageSnapshot> document() const override { return snapshot; }
-    void Repaint() override { ++repaints; }
-    void Release() override { released = true; }
+    void repaint() override { ++repaints; }
+    void release() override { released = true; }
     // At once, unless the test holds the layout back; then when it lets it go.
-    void WhenLaidOutAtWidgetSize(std::function<void()> then) override
+    void whenLaidOutAtWidgetSize(std::function<void()> then) override
     {
         if (layoutLags)
             layoutWaiters.push_back(std::move(then));
@@ -48,15 +48,15 @@ public:
     void Complete(const QString &text, bool isHtml = true, bool hasBody = true)
     {
         snapshot = PageSnapshot{isHtml, hasBody, text};
-        if (OnDocumentComplete)
-            OnDocumentComplete();
+        if (onDocumentComplete)
+            onDocumentComplete();
     }
     // Simulates a navigation the page itself starts (a link, a frame, a form post).
     bool PageNavigates(const QString &address)
     {
         bool cancel = false;
-        if (OnBeforeNavigate)
-            OnBeforeNavigate(address, cancel);
+        if (onBeforeNavigate)
+            onBeforeNavigate(address, cancel);
         if (!cancel)
             navigations << address;
         return !cancel;

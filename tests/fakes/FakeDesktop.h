@@ -14,8 +14,8 @@
 
 class FakeScreen : public ScreenPointer {
 public:
-    std::optional<QPoint> CursorPos() const override { return cursor; }
-    int PrimaryScreenWidth() const override { return width; }
+    std::optional<QPoint> cursorPos() const override { return cursor; }
+    int primaryScreenWidth() const override { return width; }
     std::optional<QPoint> cursor = QPoint(-5000, 5000); // none: over no window of the display
     int width = 1280;
 };
@@ -27,13 +27,13 @@ public:
         QString file;
         QString parameter;
     };
-    void OpenProgram(QWidget *owner, const QString &file, const QString &parameter) override
+    void openProgram(QWidget *owner, const QString &file, const QString &parameter) override
     {
         programs.push_back({owner, file, parameter});
         if (log)
             log->append(QStringLiteral("open ") + file + QLatin1Char(' ') + parameter);
     }
-    void OpenUrl(QWidget *, const QString &address) override { urls << address; }
+    void openUrl(QWidget *, const QString &address) override { urls << address; }
     std::vector<Launch> programs;
     QStringList urls;
     QStringList *log = nullptr;

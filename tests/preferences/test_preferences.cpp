@@ -254,7 +254,7 @@ private slots:
         QCOMPARE(m_fakes.browsers[0]->navigations, QStringList{PageUrl(Page::ManageTypes)});
         QCOMPARE(m_fakes.browsers[1]->navigations, QStringList{PageUrl(Page::ModUser)});
         for (FakeBrowser *browser : m_fakes.browsers) {
-            QVERIFY(!browser->OnBeforeNavigate && !browser->OnDocumentComplete);
+            QVERIFY(!browser->onBeforeNavigate && !browser->onDocumentComplete);
             QCOMPARE(browser->widget()->parentWidget()->size(), QSize(335, 285));
         }
         QCOMPARE(m_fakes.browsers[0]->widget()->parentWidget()->objectName(), QStringLiteral("WebBrowser1"));
@@ -509,7 +509,7 @@ private slots:
         click(d, "Button1");
         QCOMPARE(m_fakes.shell.programs.size(), size_t(1));
         QCOMPARE(m_fakes.shell.programs[0].owner, static_cast<QWidget *>(d));
-        QCOMPARE(m_fakes.shell.programs[0].file, CheckNowUpdaterPath());
+        QCOMPARE(m_fakes.shell.programs[0].file, checkNowUpdaterPath());
         QCOMPARE(m_fakes.shell.programs[0].parameter, QStringLiteral("/checknow"));
         QVERIFY(m_bar.log.isEmpty());
 

@@ -72,7 +72,7 @@ class TestAccountWindow : public QObject {
 private slots:
     void init()
     {
-        ApplicationWindows::DestroyAll();
+        ApplicationWindows::destroyAll();
         acctfrm = nullptr;
         m_fakes.browsers.clear();
         m_fakes.reporter.messages.clear();
@@ -345,7 +345,7 @@ private slots:
         QCOMPARE(grow(w, QString()), (QList<int>{4, 8, 16, 24}));
         // A completed document with no document changes nothing.
         browserOf(w)->snapshot.reset();
-        browserOf(w)->OnDocumentComplete();
+        browserOf(w)->onDocumentComplete();
         QVERIFY(!w->Glow.isActive());
         QCOMPARE(TargetHeight, 24);
     }

@@ -13,7 +13,7 @@ class TestBarNavigationRules : public QObject {
 private slots:
     void init()
     {
-        ApplicationWindows::DestroyAll();
+        ApplicationWindows::destroyAll();
         acctfrm = nullptr;
         m_fakes.browsers.clear();
         m_fakes.reporter.messages.clear();
@@ -70,8 +70,8 @@ private slots:
     void theProgramsOwnNavigationsProceed()
     {
         FakeBar bar(m_fakes);
-        bar.browser->Navigate(HomeUrl());
-        bar.browser->Navigate(PageUrl(Page::Logout));
+        bar.browser->navigate(HomeUrl());
+        bar.browser->navigate(PageUrl(Page::Logout));
         QCOMPARE(bar.browser->cancelled, QStringList{});
     }
 
@@ -130,7 +130,7 @@ private slots:
     {
         RecordingReporter &reporter = m_fakes.reporter;
         FakeBar bar(m_fakes);
-        bar.browser->OnDocumentComplete();
+        bar.browser->onDocumentComplete();
         QCOMPARE(bar.browser->navigations, QStringList{});
         // The real browser guards its callbacks the same way.
         runGuarded(reporter, [&] { bar.browser->Complete(QStringLiteral("Server Error in '/Brenvo' Application."), false); });
