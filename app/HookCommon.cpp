@@ -5,7 +5,7 @@
 
 std::uint32_t HookMessageId = 0;
 
-void RegisterHookMessage()
+void registerHookMessage()
 {
     if (xcb_connection_t *connection = xcbConnection())
         HookMessageId = xcbAtom(connection, HookMessage::Name);

@@ -38,7 +38,7 @@ void DesktopInstanceGuard::requestQuit()
     postQuitRequest();
 }
 
-void InstanceGuard::Act(InstanceGuardDesktop &desktop) const
+void InstanceGuard::act(InstanceGuardDesktop &desktop) const
 {
     if (!Enabled || !PreviousInstance)
         return;

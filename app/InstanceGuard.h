@@ -33,7 +33,7 @@ public:
 
     // Acts on the previous-instance flag, with the application's title, on the
     // desktop the bar was handed.
-    void Act(InstanceGuardDesktop &desktop) const;
+    void act(InstanceGuardDesktop &desktop) const;
 
     bool Enabled = true;
     Mode mode = oiDefaultMessage;

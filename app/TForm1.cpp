@@ -85,7 +85,7 @@ TForm1::TForm1(const Desktop &desktop, MouseHookCalls hook, QWidget *parent)
     });
 
     // The single-instance guard acts once the components exist, before FormCreate.
-    runGuarded(*m_desktop.reporter, [this] { LMDOneInstance1.Act(*m_desktop.instanceGuard); });
+    runGuarded(*m_desktop.reporter, [this] { LMDOneInstance1.act(*m_desktop.instanceGuard); });
     runGuarded(*m_desktop.reporter, [this] { FormCreate(); });
 }
 
@@ -173,7 +173,7 @@ void TForm1::SpeedButton4Click()
 
 void TForm1::SpeedButton5Click()
 {
-    m_browser->navigate(PageUrl(Page::Logout));
+    m_browser->navigate(pageUrl(Page::Logout));
 }
 
 void TForm1::Panel4Click()
@@ -213,12 +213,12 @@ void TForm1::SetHeight(int height)
     Anchors::relayout(this);
 }
 
-void TForm1::NavigateHome()
+void TForm1::navigateHome()
 {
     m_browser->navigate(HomeUrl());
 }
 
-void TForm1::SetBlendValue(std::uint8_t value)
+void TForm1::setBlendValue(std::uint8_t value)
 {
     m_blendValue = value;
     setWindowOpacity(value / 255.0);

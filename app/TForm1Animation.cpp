@@ -39,8 +39,8 @@ void TForm1::StartFade()
 
 void TForm1::GlowTimer()
 {
-    const BarAnimation::Tick tick = BarAnimation::GlowTick(BlendValue(), ::GlowStep);
-    SetBlendValue(tick.blendValue);
+    const BarAnimation::Tick tick = BarAnimation::glowTick(blendValue(), ::GlowStep);
+    setBlendValue(tick.blendValue);
     SetTop(tick.top);
     if (!tick.finished)
         return;
@@ -53,8 +53,8 @@ void TForm1::GlowTimer()
 
 void TForm1::FadeTimer()
 {
-    const BarAnimation::Tick tick = BarAnimation::FadeTick(BlendValue(), ::FadeStep);
-    SetBlendValue(tick.blendValue);
+    const BarAnimation::Tick tick = BarAnimation::fadeTick(blendValue(), ::FadeStep);
+    setBlendValue(tick.blendValue);
     SetTop(tick.top);
     if (tick.finished)
         Fade.stop();
@@ -66,7 +66,7 @@ void TForm1::HideTimerTimer()
     ::StrokeCount = 0;
     // A pointer over no window of the display (a Wayland window) is away from the bar.
     const std::optional<QPoint> pointer = desktop().screen->cursorPos();
-    if (pointer && BarAnimation::PointerKeepsBar(*pointer, Left(), Width(), Height()))
+    if (pointer && BarAnimation::pointerKeepsBar(*pointer, Left(), Width(), Height()))
         return;
     // Once an account window has been opened the bar hides only by its Hide button.
     if (acctfrm)

@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // Before any window exists, so that the bar knows the hook message from its first event on.
-    RegisterHookMessage();
+    registerHookMessage();
     app.setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
     // The emblem, from the preferences dialog's resources, is every window's icon.
     Q_INIT_RESOURCE(emblem);

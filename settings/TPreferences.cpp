@@ -108,8 +108,8 @@ void TPreferences::selectNextPage()
 
 void TPreferences::FormCreate()
 {
-    m_browser1->navigate(PageUrl(Page::ManageTypes));
-    m_browser2->navigate(PageUrl(Page::ModUser));
+    m_browser1->navigate(pageUrl(Page::ManageTypes));
+    m_browser2->navigate(pageUrl(Page::ModUser));
     ui->TrackBar1->setValue(m_bar.Sensitivity());
     ui->Edit1->setText(QString::number(m_bar.Height()));
     ui->Edit2->setText(QString::number(m_bar.Width()));
@@ -142,12 +142,12 @@ void TPreferences::Button4Click()
     // Each step takes effect before the next can fail; what changed before a
     // fault stays changed, and nothing after it runs.
     m_bar.SetSensitivity(ui->TrackBar1->value());
-    m_bar.SetHeight(StrToInt(ui->Edit1->text()));
-    m_bar.SetWidth(StrToInt(ui->Edit2->text()));
+    m_bar.SetHeight(strToInt(ui->Edit1->text()));
+    m_bar.SetWidth(strToInt(ui->Edit2->text()));
     m_bar.SetTopPos(RadioGroup1ItemIndex());
     m_bar.PlaceBar(m_bar.TopPos());
     SaveSettings(m_bar);
-    m_bar.NavigateHome();
+    m_bar.navigateHome();
     m_bar.StartGlow();
 }
 

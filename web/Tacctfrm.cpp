@@ -105,7 +105,7 @@ void Tacctfrm::closeEvent(QCloseEvent *event)
 
 void Tacctfrm::FormClose()
 {
-    m_bar.NavigateHome();
+    m_bar.navigateHome();
 }
 
 void Tacctfrm::Close()

@@ -57,7 +57,7 @@ public:
     int Left() const override { return x(); }
     int Width() const override { return width(); }
     int Height() const override { return height(); }
-    void NavigateHome() override { browser->navigate(HomeUrl()); }
+    void navigateHome() override { browser->navigate(HomeUrl()); }
     WebEngineBrowser *browser;
 };
 

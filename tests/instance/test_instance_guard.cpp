@@ -92,7 +92,7 @@ private slots:
         PreviousInstance = previous;
         InstanceGuard guard;
         guard.Enabled = enabled;
-        guard.Act(guardDesktop);
+        guard.act(guardDesktop);
         QCOMPARE(m_log, expected);
     }
 

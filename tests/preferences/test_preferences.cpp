@@ -251,8 +251,8 @@ private slots:
         TPreferences *d = openDialog();
         QCOMPARE(m_fakes.browsers.size(), size_t(2));
         QCOMPARE(&d->WebBrowser1(), static_cast<Browser *>(m_fakes.browsers[0]));
-        QCOMPARE(m_fakes.browsers[0]->navigations, QStringList{PageUrl(Page::ManageTypes)});
-        QCOMPARE(m_fakes.browsers[1]->navigations, QStringList{PageUrl(Page::ModUser)});
+        QCOMPARE(m_fakes.browsers[0]->navigations, QStringList{pageUrl(Page::ManageTypes)});
+        QCOMPARE(m_fakes.browsers[1]->navigations, QStringList{pageUrl(Page::ModUser)});
         for (FakeBrowser *browser : m_fakes.browsers) {
             QVERIFY(!browser->onBeforeNavigate && !browser->onDocumentComplete);
             QCOMPARE(browser->widget()->parentWidget()->size(), QSize(335, 285));

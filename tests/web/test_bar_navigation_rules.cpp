@@ -45,8 +45,8 @@ private slots:
         QTest::newRow("a name ending in it") << home + "NewAccount.aspx" << true;
         QTest::newRow("another server") << "http://elsewhere.example/x/PasswordAccount.aspx" << true;
         QTest::newRow("home") << home << false;
-        QTest::newRow("logout") << PageUrl(Page::Logout) << false;
-        QTest::newRow("budget types") << PageUrl(Page::ManageTypes) << false;
+        QTest::newRow("logout") << pageUrl(Page::Logout) << false;
+        QTest::newRow("budget types") << pageUrl(Page::ManageTypes) << false;
         QTest::newRow("account without the page") << home + "Account.asp" << false;
     }
 
@@ -71,7 +71,7 @@ private slots:
     {
         FakeBar bar(m_fakes);
         bar.browser->navigate(HomeUrl());
-        bar.browser->navigate(PageUrl(Page::Logout));
+        bar.browser->navigate(pageUrl(Page::Logout));
         QCOMPARE(bar.browser->cancelled, QStringList{});
     }
 
