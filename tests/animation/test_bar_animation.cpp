@@ -90,7 +90,7 @@ private slots:
     {
         BarFixture f;
         f.parked();
-        f.browser().Complete(QStringLiteral("home"));
+        f.browser().complete(QStringLiteral("home"));
         ::StrokeCount = 12;
         f.bar->StartGlow();
         QCOMPARE(::StrokeCount, 0);
@@ -128,7 +128,7 @@ private slots:
     {
         BarFixture f;
         f.shown();
-        f.browser().Complete(QStringLiteral("home"));
+        f.browser().complete(QStringLiteral("home"));
         ::StrokeCount = 7;
         f.bar->SpeedButton2Click();
         QVERIFY(f.bar->Fade.isActive());

@@ -37,7 +37,7 @@ public:
         else
             then();
     }
-    void LayoutCatchesUp()
+    void layoutCatchesUp()
     {
         layoutLags = false;
         for (auto waiters = std::exchange(layoutWaiters, {}); auto &then : waiters)
@@ -45,14 +45,14 @@ public:
     }
 
     // Simulates the page, or a frame, finishing its load with this text.
-    void Complete(const QString &text, bool isHtml = true, bool hasBody = true)
+    void complete(const QString &text, bool isHtml = true, bool hasBody = true)
     {
         snapshot = PageSnapshot{isHtml, hasBody, text};
         if (onDocumentComplete)
             onDocumentComplete();
     }
     // Simulates a navigation the page itself starts (a link, a frame, a form post).
-    bool PageNavigates(const QString &address)
+    bool pageNavigates(const QString &address)
     {
         bool cancel = false;
         if (onBeforeNavigate)

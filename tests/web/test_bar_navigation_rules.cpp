@@ -56,7 +56,7 @@ private slots:
         QFETCH(bool, handedOver);
         FakeBar bar(m_fakes);
         // A link, a frame and a form post all reach the bar as one before-navigate.
-        QCOMPARE(bar.browser->PageNavigates(address), !handedOver);
+        QCOMPARE(bar.browser->pageNavigates(address), !handedOver);
         QCoreApplication::processEvents();
         QCOMPARE(acctfrm != nullptr, handedOver);
         if (handedOver) {
@@ -79,14 +79,14 @@ private slots:
     {
         FakeBar bar(m_fakes);
         const QString budgets = HomeUrl() + QStringLiteral("Default.aspx?month=3");
-        bar.browser->PageNavigates(budgets);
-        bar.browser->PageNavigates(HomeUrl() + QStringLiteral("Account.aspx"));
+        bar.browser->pageNavigates(budgets);
+        bar.browser->pageNavigates(HomeUrl() + QStringLiteral("Account.aspx"));
         QCoreApplication::processEvents();
         Tacctfrm *first = acctfrm;
         QVERIFY(first && first->isVisible());
         QCOMPARE(bar.browser->navigations, QStringList{budgets});
 
-        bar.browser->PageNavigates(HomeUrl() + QStringLiteral("NewAccount.aspx"));
+        bar.browser->pageNavigates(HomeUrl() + QStringLiteral("NewAccount.aspx"));
         QCoreApplication::processEvents();
         QVERIFY(acctfrm != first);
         QVERIFY(!first->isVisible());
@@ -113,7 +113,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, home);
         FakeBar bar(m_fakes);
-        bar.browser->Complete(text);
+        bar.browser->complete(text);
         QCOMPARE(bar.browser->navigations, home ? QStringList{HomeUrl()} : QStringList{});
     }
 
@@ -122,7 +122,7 @@ private slots:
         FakeBar bar(m_fakes);
         // Three documents complete (two frames and the page); each reads the page.
         for (int i = 0; i < 3; ++i)
-            bar.browser->Complete(QStringLiteral("Server Error in '/Brenvo' Application."));
+            bar.browser->complete(QStringLiteral("Server Error in '/Brenvo' Application."));
         QCOMPARE(bar.browser->navigations.size(), 3);
     }
 
@@ -133,8 +133,8 @@ private slots:
         bar.browser->onDocumentComplete();
         QCOMPARE(bar.browser->navigations, QStringList{});
         // The real browser guards its callbacks the same way.
-        runGuarded(reporter, [&] { bar.browser->Complete(QStringLiteral("Server Error in '/Brenvo' Application."), false); });
-        runGuarded(reporter, [&] { bar.browser->Complete(QStringLiteral("Server Error in '/Brenvo' Application."), true, false); });
+        runGuarded(reporter, [&] { bar.browser->complete(QStringLiteral("Server Error in '/Brenvo' Application."), false); });
+        runGuarded(reporter, [&] { bar.browser->complete(QStringLiteral("Server Error in '/Brenvo' Application."), true, false); });
         QCOMPARE(bar.browser->navigations, QStringList{});
         QCOMPARE(reporter.messages.size(), 2);
         QVERIFY(reporter.messages[0].contains(QStringLiteral("HTML")));
