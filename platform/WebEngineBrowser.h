@@ -20,7 +20,7 @@ public:
     void Navigate(const QString &address) override;
     std::optional<PageSnapshot> document() const override;
     void Repaint() override;
-    void Release() override;
+    void Release(std::function<void()> gone = {}) override;
     void WhenLaidOutAtWidgetSize(std::function<void()> then) override;
 
     // The profile every browser of the program uses; its storage lives in

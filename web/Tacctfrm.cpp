@@ -9,6 +9,7 @@
 #include "ErrorReporter.h"
 #include "FormFont.h"
 #include "PageText.h"
+#include "ReturnFreedMemory.h"
 #include "WebAddresses.h"
 #include "X11Windows.h"
 
@@ -100,7 +101,7 @@ void Tacctfrm::closeEvent(QCloseEvent *event)
     // Accepted: the window is hidden, never destroyed before the program ends,
     // and never shown again, so its page goes.
     event->accept();
-    m_browser->Release();
+    releasePage();
 }
 
 void Tacctfrm::FormClose()
@@ -113,7 +114,19 @@ void Tacctfrm::Close()
     // QWidget::close() sends no close event to a window that is hidden.
     FormClose();
     hide();
-    m_browser->Release();
+    releasePage();
+}
+
+void Tacctfrm::releasePage()
+{
+    // Once the page's view is gone, the hidden window gives up its native
+    // window and the drawing surface that composed the page into it, which
+    // would otherwise stay with the window object until the program ends.
+    m_browser->Release([this] {
+        if (!isVisible())
+            destroy();
+        returnFreedMemory();
+    });
 }
 
 void Tacctfrm::SpeedButton1Click()
