@@ -29,8 +29,9 @@ public:
     virtual void repaint() = 0;
     // The window holding the browser is hidden for good: the page's document
     // and the memory behind it go, the browser object stays, and it navigates
-    // nowhere any more.
-    virtual void release() = 0;
+    // nowhere any more. gone is called, later, once the page's widget no longer
+    // exists, so that the window can give up what it held only for that widget.
+    virtual void release(std::function<void()> gone = {}) = 0;
     // Calls then once the engine has laid the page out at the size the widget
     // has now. The engine draws the page, and hit-tests clicks, from its own
     // copy of the layout, which lags behind the widget's resizes under load.

@@ -131,16 +131,26 @@ void WebEngineBrowser::navigate(const QString &address)
     m_page->load(QUrl(address));
 }
 
-void WebEngineBrowser::release()
+void WebEngineBrowser::release(std::function<void()> gone)
 {
     // The page and its view go with all the engine holds for them (the
     // document, the page's share of the renderer, its surface): discarding
     // the page alone would keep most of that. Later, when whatever runs now
     // has returned: this may run inside one of the page's own events.
-    if (m_view)
-        m_view->deleteLater();
     if (m_page)
         m_page->deleteLater();
+    if (!m_view) {
+        if (gone)
+            QTimer::singleShot(0, this, std::move(gone));
+        return;
+    }
+    if (gone) {
+        // Told once the view's destruction has run to its end: its surface
+        // still reaches into the window while the view is being destroyed.
+        connect(m_view, &QObject::destroyed, this,
+                [this, gone = std::move(gone)] { QTimer::singleShot(0, this, gone); });
+    }
+    m_view->deleteLater();
 }
 
 std::optional<PageSnapshot> WebEngineBrowser::document() const

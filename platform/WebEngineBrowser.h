@@ -22,7 +22,7 @@ public:
     void navigate(const QString &address) override;
     std::optional<PageSnapshot> document() const override;
     void repaint() override;
-    void release() override;
+    void release(std::function<void()> gone = {}) override;
     void whenLaidOutAtWidgetSize(std::function<void()> then) override;
 
     // The profile every browser of the program uses; its storage lives in

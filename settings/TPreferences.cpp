@@ -8,6 +8,7 @@
 #include "IntegerText.h"
 #include "LoadSaveSettings.h"
 #include "PreferencesBar.h"
+#include "ReturnFreedMemory.h"
 #include "SettingsTable.h"
 #include "Shell.h"
 #include "SliderThumbStyle.h"
@@ -208,5 +209,12 @@ void TPreferences::closeEvent(QCloseEvent *event)
     // Accepted: the dialog hides and is never shown again, so its pages go.
     event->accept();
     m_browser1->release();
-    m_browser2->release();
+    // Once both pages' views are gone (they go in order), the hidden dialog
+    // gives up its native window and the drawing surface that composed the
+    // pages into it, which would otherwise stay until the program ends.
+    m_browser2->release([this] {
+        if (!isVisible())
+            destroy();
+        returnFreedMemory();
+    });
 }

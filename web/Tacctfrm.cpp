@@ -9,6 +9,7 @@
 #include "ErrorReporter.h"
 #include "FormFont.h"
 #include "PageText.h"
+#include "ReturnFreedMemory.h"
 #include "WebAddresses.h"
 #include "X11Windows.h"
 
@@ -97,10 +98,10 @@ void Tacctfrm::FormCreate()
 void Tacctfrm::closeEvent(QCloseEvent *event)
 {
     runGuarded(m_reporter, [this] { FormClose(); });
-    // Accepted: the window is hidden, never destroyed before the program ends,
+    // Accepted: the window is hidden, its object kept until the program ends,
     // and never shown again, so its page goes.
     event->accept();
-    m_browser->release();
+    releasePage();
 }
 
 void Tacctfrm::FormClose()
@@ -113,7 +114,19 @@ void Tacctfrm::Close()
     // QWidget::close() sends no close event to a window that is hidden.
     FormClose();
     hide();
-    m_browser->release();
+    releasePage();
+}
+
+void Tacctfrm::releasePage()
+{
+    // Once the page's view is gone, the hidden window gives up its native
+    // window and the drawing surface that composed the page into it, which
+    // would otherwise stay with the window object until the program ends.
+    m_browser->release([this] {
+        if (!isVisible())
+            destroy();
+        returnFreedMemory();
+    });
 }
 
 void Tacctfrm::SpeedButton1Click()

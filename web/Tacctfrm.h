@@ -58,6 +58,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Hidden for good: the page goes, then what the window held to show it.
+    void releasePage();
     AccountBar &m_bar;
     ErrorReporter &m_reporter;
     std::unique_ptr<Ui::Tacctfrm> ui;

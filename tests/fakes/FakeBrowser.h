@@ -4,6 +4,7 @@
 #include "Browser.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -28,7 +29,13 @@ public:
     }
     std::optional<PageSnapshot> document() const override { return snapshot; }
     void repaint() override { ++repaints; }
-    void release() override { released = true; }
+    void release(std::function<void()> gone = {}) override
+    {
+        released = true;
+        // Later, as an engine's view goes only once whatever runs now has returned.
+        if (gone)
+            QTimer::singleShot(0, m_widget, std::move(gone));
+    }
     // At once, unless the test holds the layout back; then when it lets it go.
     void whenLaidOutAtWidgetSize(std::function<void()> then) override
     {

@@ -476,6 +476,10 @@ private slots:
         // Never shown again: its pages go.
         QVERIFY(static_cast<FakeBrowser &>(d->WebBrowser1()).released);
         QVERIFY(static_cast<FakeBrowser &>(d->WebBrowser2()).released);
+        // And once they have gone, the native window that showed them.
+        QVERIFY(d->windowHandle());
+        QCoreApplication::processEvents();
+        QVERIFY(!d->windowHandle());
         QVERIFY(m_bar.log.isEmpty());
         QVERIFY(!QFile::exists(configPath()));
         TPreferences *next = openDialog();
@@ -483,7 +487,8 @@ private slots:
         QCOMPARE(slider(next, "TrackBar1")->value(), 50);
         QPointer<TPreferences> alive(next);
         QVERIFY(next->close());
-        QVERIFY(alive && next->isHidden());
+        QCoreApplication::processEvents();
+        QVERIFY(alive && next->isHidden() && !next->windowHandle());
     }
 
     void failedWriteKeepsTheFileAndStopsApply()

@@ -372,8 +372,10 @@ private slots:
         QVERIFY(!browserOf(w)->released);
         QCoreApplication::processEvents();
         QVERIFY(!w->isVisible());
-        // Never shown again: its page goes.
+        // Never shown again: its page goes, then the native window that showed it.
         QVERIFY(browserOf(w)->released);
+        QCoreApplication::processEvents();
+        QVERIFY(!w->windowHandle());
         QCOMPARE(bar.browser->navigations, QStringList{HomeUrl()});
         // Links among account pages stay in the window.
         QVERIFY(browserOf(w)->pageNavigates(HomeUrl() + QStringLiteral("NewAccount.aspx")));
@@ -383,6 +385,8 @@ private slots:
         second->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
         QVERIFY(!second->isVisible());
         QVERIFY(browserOf(second)->released);
+        QCoreApplication::processEvents();
+        QVERIFY(!second->windowHandle());
         QCOMPARE(bar.browser->navigations.size(), 3);
         QCOMPARE(acctfrm, second);
         open(bar);
