@@ -4,6 +4,8 @@ stands (no jump out of sight), and leaves the hide check's interval at
 
 import time
 
+from Xlib import X, display as xdisplay
+
 import bar_motion as m
 from bar_buttons import hide_button
 import zorvel_e2e as e2e
@@ -14,13 +16,22 @@ HIDE_BUTTON = hide_button((235, 0, 810, 62))
 with e2e.Session() as s:
     proc, bar = m.start_bar_with_pointer_away(s)
     check(m.is_shown(s, bar), "shown at start")
+    # Every move of the bar, from the X server's configure events: a look now and
+    # then misses ticks whenever the test itself waits for a core.
+    watcher = xdisplay.Display(s.display_name)
+    watcher.create_resource_object("window", bar.id).change_attributes(event_mask=X.StructureNotifyMask)
+    watcher.sync()
     clicked = time.monotonic()
     clicking = m.click_later(s, *HIDE_BUTTON)
     frames = m.watch_until(s, bar, lambda top, opacity: top == m.PARKED_TOP and opacity == 0.0, 5)
-    moving = [(top, opacity) for _, top, opacity in frames if top != 0]
-    # A tick sets the opacity, then Top: a look may fall between the two.
-    tops = [top for i, (top, _) in enumerate(moving) if i == 0 or moving[i - 1][0] != top]
-    check(tops and -8 <= tops[0] <= -4, f"slides up from where it stands: first Top {tops[:1]}")
+    tops = []
+    while watcher.pending_events():
+        event = watcher.next_event()
+        if event.type == X.ConfigureNotify and event.window.id == bar.id and event.y != 0 \
+                and (not tops or tops[-1] != event.y):
+            tops.append(event.y)
+    watcher.close()
+    check(tops[:1] == [-4], f"slides up from where it stands: first Top {tops[:1]}")
     check(all(a > b for a, b in zip(tops, tops[1:])), f"steadily upwards (tops seen {tops})")
     check(m.PARKED_TOP not in tops[:-1], "no jump out of sight before the last tick")
     clicking.wait(5)
