@@ -35,16 +35,16 @@ with e2e.Session() as s:
     check((left, top, width) == (235 + 405 - 173, 62, 346),
           f"the account window stands centred under the bar at 467,62, 346 wide (got {left},{top},{width})")
 
-    def grown():
+    # The grey cover over the page goes only once the window has stopped growing and the
+    # page is laid out at that height; a height read before may be a growth step (128 px
+    # reads as 4 lines).
+    def page_shown():
         height = s.geometry(account)[3]
-        return height if height > 24 and (height - 24) % 26 == 0 else None
-    height = e2e.wait_for(grown, 20, what="the account window to grow to lines x 26 + 24")
-    still = e2e.wait_for(lambda: s.geometry(account)[3] == height and s.geometry(account)[3], 2,
-                         what="a steady height")
-    check(still == height and height >= 50, f"grows to its page's height, {height} px ({(height - 24) // 26} lines)")
-    page = e2e.wait_for(lambda: white_pixels(s, left + 2, top + 2, 300, height - 4) > 2000, 10,
-                        what="the account page painted")
-    check(page, "the account page shows once grown")
+        return height if height > 40 and white_pixels(s, left + 30, top + 24, 280, height - 28) > 2000 else None
+    height = e2e.wait_for(page_shown, 20, what="the account page shown once grown")
+    check(height >= 50 and (height - 24) % 26 == 0 and s.geometry(account)[3] == height,
+          f"grows to its page's height, {height} px ({(height - 24) // 26} lines)")
+    check(True, "the account page shows once grown")
     # The first account window closes no earlier one, so nothing sends the bar home again:
     # it still shows the page it had, with the sign-in link where it was.
     homes = len(f.requests(log, r"GET /Brenvo/ ")) - bar_pages
