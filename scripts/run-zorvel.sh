@@ -15,6 +15,9 @@ cleanup() {
   # x11vnc's own handler of SIGTERM and SIGINT can hang on a lock it holds: it is ended outright.
   [ -z "$vnc_pid" ] || kill -KILL "$vnc_pid" 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # Ended before the script returns, so that whatever starts next finds their ports and the
+  # display free: after Ctrl-C, websockify could otherwise still answer for a moment.
+  wait 2>/dev/null || true
 }
 trap cleanup EXIT
 trap 'exit 130' INT
