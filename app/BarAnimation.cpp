@@ -12,7 +12,7 @@ std::int32_t next(std::int32_t step)
 }
 }
 
-Tick GlowTick(std::uint8_t blendValue, std::int32_t &glowStep)
+Tick glowTick(std::uint8_t blendValue, std::int32_t &glowStep)
 {
     const auto blend = std::uint8_t(blendValue + std::uint8_t(glowStep));
     glowStep = next(glowStep);
@@ -22,7 +22,7 @@ Tick GlowTick(std::uint8_t blendValue, std::int32_t &glowStep)
     return {blend, top, false};
 }
 
-Tick FadeTick(std::uint8_t blendValue, std::int32_t &fadeStep)
+Tick fadeTick(std::uint8_t blendValue, std::int32_t &fadeStep)
 {
     const auto blend = std::uint8_t(blendValue - std::uint8_t(fadeStep));
     fadeStep = next(fadeStep);
@@ -32,7 +32,7 @@ Tick FadeTick(std::uint8_t blendValue, std::int32_t &fadeStep)
     return {blend, top, false};
 }
 
-bool PointerKeepsBar(QPoint pointer, int left, int width, int height)
+bool pointerKeepsBar(QPoint pointer, int left, int width, int height)
 {
     // In 64 bits so that a bar near the end of the coordinate range does not wrap.
     const std::int64_t x = pointer.x();

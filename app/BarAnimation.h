@@ -33,17 +33,17 @@ struct Tick {
 // One show tick: the blend value grows by the low 8 bits of the step count,
 // wrapping modulo 256 as the window's 8-bit blend value does, and the bar
 // stands 4 px lower per tick from HiddenTop. Advances glowStep.
-Tick GlowTick(std::uint8_t blendValue, std::int32_t &glowStep);
+Tick glowTick(std::uint8_t blendValue, std::int32_t &glowStep);
 
 // One hide tick: the blend value falls by the low 8 bits of the step count,
 // wrapping, and the bar stands 4 px higher per tick from Top 0. Advances fadeStep.
-Tick FadeTick(std::uint8_t blendValue, std::int32_t &fadeStep);
+Tick fadeTick(std::uint8_t blendValue, std::int32_t &fadeStep);
 
 // True when the pointer keeps the shown bar: within its columns, both edges
 // included, and no lower than its Height. The test describes the bar as it
 // stands when shown, at Top 0, whatever its Top is at the moment, so Height
 // and not Top + Height is the lower bound; the row just below the bar still
 // counts, and anything above the screen (a display above the primary) too.
-bool PointerKeepsBar(QPoint pointer, int left, int width, int height);
+bool pointerKeepsBar(QPoint pointer, int left, int width, int height);
 
 }

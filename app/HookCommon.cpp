@@ -5,8 +5,8 @@
 
 std::uint32_t HookMessageId = 0;
 
-void RegisterHookMessage()
+void registerHookMessage()
 {
-    if (xcb_connection_t *connection = XcbConnection())
-        HookMessageId = XcbAtom(connection, HookMessage::Name);
+    if (xcb_connection_t *connection = xcbConnection())
+        HookMessageId = xcbAtom(connection, HookMessage::Name);
 }

@@ -17,52 +17,40 @@ namespace {
 // The caption of the bar, by which the earlier copy's bar is told from its
 // other windows (the account window, dialogs, the browser's own windows).
 const QString BarTitle = QStringLiteral("Zorvel");
-
-class DesktopInstanceGuard : public InstanceGuardDesktop {
-public:
-    void ShowAlreadyStarted(const QString &title) override { makeAlreadyStartedBox(title)->exec(); }
-
-    void ActivateEarlierCopy(const QString &title) override
-    {
-        // The earlier copy's windows carry its application title as their
-        // class; a letter-case twin of this program's file name shares the
-        // instance lock, so the case of the class does not count either.
-        if (const unsigned long bar = ForeignWindows::FindTopLevel(title, BarTitle))
-            X11Windows::ActivateForeignWindow(bar);
-    }
-
-    void RequestQuit() override { postQuitRequest(); }
-};
-
-InstanceGuardDesktop *testDesktop = nullptr;
-
 }
 
-InstanceGuardDesktop &instanceGuardDesktop()
+void DesktopInstanceGuard::showAlreadyStarted(const QString &title)
 {
-    static DesktopInstanceGuard real;
-    return testDesktop ? *testDesktop : real;
+    makeAlreadyStartedBox(title)->exec();
 }
 
-void setInstanceGuardDesktop(InstanceGuardDesktop *desktop)
+void DesktopInstanceGuard::activateEarlierCopy(const QString &title)
 {
-    testDesktop = desktop;
+    // The earlier copy's windows carry its application title as their class;
+    // a letter-case twin of this program's file name shares the instance lock,
+    // so the case of the class does not count either.
+    if (const unsigned long bar = ForeignWindows::findTopLevel(title, BarTitle))
+        X11Windows::activateForeignWindow(bar);
 }
 
-void InstanceGuard::Act() const
+void DesktopInstanceGuard::requestQuit()
+{
+    postQuitRequest();
+}
+
+void InstanceGuard::act(InstanceGuardDesktop &desktop) const
 {
     if (!Enabled || !PreviousInstance)
         return;
     // The title the program goes by, as the entry set it from the file name.
     const QString title = QCoreApplication::applicationName();
-    InstanceGuardDesktop &desktop = instanceGuardDesktop();
     switch (mode) {
     case oiDefaultMessage:
-        desktop.ShowAlreadyStarted(title);
-        desktop.ActivateEarlierCopy(title);
+        desktop.showAlreadyStarted(title);
+        desktop.activateEarlierCopy(title);
         break;
     }
-    desktop.RequestQuit();
+    desktop.requestQuit();
 }
 
 std::unique_ptr<QMessageBox> makeAlreadyStartedBox(const QString &title)

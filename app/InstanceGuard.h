@@ -4,28 +4,22 @@
 // the earlier copy's bar forward and asks the program to end. It acts once,
 // after the bar's components exist and before the bar's FormCreate, which
 // still runs to its end; the event loop then shows the bar and stops.
+#include "InstanceGuardDesktop.h"
+
 #include <QString>
 
 #include <memory>
 
 class QMessageBox;
 
-// What the guard does on the desktop; the program uses the real one, tests a recorder.
-class InstanceGuardDesktop {
+// The guard's acts on the real desktop: the default message box, the earlier
+// copy's bar brought forward, a quit request to this program's event loop.
+class DesktopInstanceGuard : public InstanceGuardDesktop {
 public:
-    virtual ~InstanceGuardDesktop() = default;
-    // Shows the "already started" box and returns once it is closed, however.
-    virtual void ShowAlreadyStarted(const QString &title) = 0;
-    // Raises and focuses the earlier copy's bar; nothing when there is none.
-    virtual void ActivateEarlierCopy(const QString &title) = 0;
-    // Asks the program's event loop to stop as soon as it runs.
-    virtual void RequestQuit() = 0;
+    void showAlreadyStarted(const QString &title) override;
+    void activateEarlierCopy(const QString &title) override;
+    void requestQuit() override;
 };
-
-// The desktop the guard acts on: the real one unless a test has set its own
-// (nullptr brings the real one back).
-InstanceGuardDesktop &instanceGuardDesktop();
-void setInstanceGuardDesktop(InstanceGuardDesktop *desktop);
 
 // The previous-instance flag: set once at program start from the instance
 // lock, read once by the guard.
@@ -37,8 +31,9 @@ public:
         oiDefaultMessage, // tell the user with the default message, then bring the earlier copy forward
     };
 
-    // Acts on the previous-instance flag, with the application's title.
-    void Act() const;
+    // Acts on the previous-instance flag, with the application's title, on the
+    // desktop the bar was handed.
+    void act(InstanceGuardDesktop &desktop) const;
 
     bool Enabled = true;
     Mode mode = oiDefaultMessage;

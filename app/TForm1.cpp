@@ -46,24 +46,24 @@ TForm1::TForm1(const Desktop &desktop, MouseHookCalls hook, QWidget *parent)
     // browser rules; account windows open under this bar from now on.
     installBarNavigationRules(*m_browser, *this, m_desktop);
 
-    Anchors::Attach(ui->Shape1, Anchors::All);
-    Anchors::Attach(ui->Panel2, Anchors::All);
-    Anchors::Attach(ui->Panel1, Anchors::All);
-    Anchors::Attach(ui->WebBrowser1, Anchors::All);
-    Anchors::Attach(m_browser->widget(), Anchors::All);
-    Anchors::Attach(ui->Panel4, Anchors::Left | Anchors::Top);
-    Anchors::Attach(ui->Panel3, Anchors::Top | Anchors::Right);
-    Anchors::Attach(ui->Panel5, Anchors::Right | Anchors::Bottom);
+    Anchors::attach(ui->Shape1, Anchors::All);
+    Anchors::attach(ui->Panel2, Anchors::All);
+    Anchors::attach(ui->Panel1, Anchors::All);
+    Anchors::attach(ui->WebBrowser1, Anchors::All);
+    Anchors::attach(m_browser->widget(), Anchors::All);
+    Anchors::attach(ui->Panel4, Anchors::Left | Anchors::Top);
+    Anchors::attach(ui->Panel3, Anchors::Top | Anchors::Right);
+    Anchors::attach(ui->Panel5, Anchors::Right | Anchors::Bottom);
 
     const auto guarded = [this](void (TForm1::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
+        return [this, handler] { runGuarded(*m_desktop.reporter, [this, handler] { (this->*handler)(); }); };
     };
     connect(ui->SpeedButton1, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton1Click));
     connect(ui->SpeedButton2, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton2Click));
     connect(ui->SpeedButton3, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton3Click));
     connect(ui->SpeedButton4, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton4Click));
     connect(ui->SpeedButton5, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton5Click));
-    new ClickFilter(ui->Panel4, [this] { Panel4Click(); });
+    new ClickFilter(ui->Panel4, guarded(&TForm1::Panel4Click));
 
     HideTimer.setInterval(BarAnimation::FirstHideCheckMs);
     Fade.setInterval(10);
@@ -78,28 +78,28 @@ TForm1::TForm1(const Desktop &desktop, MouseHookCalls hook, QWidget *parent)
     HideTimer.start();
     Update.start();
 
-    X11Windows::KeepOutOfTaskbar(this);
-    X11Windows::KeepAboveAndFocusOnClick(this);
+    X11Windows::keepOutOfTaskbar(this);
+    X11Windows::keepAboveAndFocusOnClick(this);
     m_wndProc = std::make_unique<BarWndProc>(*this, [this](std::uint8_t code) {
-        runGuarded([this, code] { HandleHookMessage(code); });
+        runGuarded(*m_desktop.reporter, [this, code] { HandleHookMessage(code); });
     });
 
     // The single-instance guard acts once the components exist, before FormCreate.
-    runGuarded([this] { LMDOneInstance1.Act(); });
-    runGuarded([this] { FormCreate(); });
+    runGuarded(*m_desktop.reporter, [this] { LMDOneInstance1.act(*m_desktop.instanceGuard); });
+    runGuarded(*m_desktop.reporter, [this] { FormCreate(); });
 }
 
 TForm1::~TForm1()
 {
-    runGuarded([this] { FormDestroy(); });
+    runGuarded(*m_desktop.reporter, [this] { FormDestroy(); });
 }
 
 void TForm1::FormCreate()
 {
-    m_browser->Navigate(HomeUrl());
+    m_browser->navigate(HomeUrl());
     m_hook.HookMouse();
     // The bar bypasses the window manager and carries no taskbar entry;
-    // KeepOutOfTaskbar in the constructor has set the window states.
+    // keepOutOfTaskbar in the constructor has set the window states.
     LaunchUpdater(*m_desktop.shell, this, QLatin1String(UpdaterProgram), QLatin1String(SilentCheckSwitch));
     LoadSettings(*this);
     ui->Panel4->setText(QStringLiteral("Zorvel ") + ReadVersionString(QStringLiteral("zorvel"), "%d.%d.%d"));
@@ -114,7 +114,7 @@ void TForm1::FormDestroy()
 
 void TForm1::PlaceBar(int index)
 {
-    const int screenWidth = m_desktop.screen->PrimaryScreenWidth();
+    const int screenWidth = m_desktop.screen->primaryScreenWidth();
     switch (index) {
     case 0:
         SetLeft(0);
@@ -153,7 +153,7 @@ namespace {
 TPreferences *OpenPreferences(PreferencesBar &bar, const Desktop &desktop)
 {
     auto *dialog = new TPreferences(bar, desktop);
-    ApplicationWindows::Adopt(dialog);
+    ApplicationWindows::adopt(dialog);
     dialog->show();
     return dialog;
 }
@@ -173,12 +173,12 @@ void TForm1::SpeedButton4Click()
 
 void TForm1::SpeedButton5Click()
 {
-    m_browser->Navigate(PageUrl(Page::Logout));
+    m_browser->navigate(pageUrl(Page::Logout));
 }
 
 void TForm1::Panel4Click()
 {
-    m_desktop.shell->OpenUrl(this, QStringLiteral(ZORVEL_ARTICLE_URL));
+    m_desktop.shell->openUrl(this, QStringLiteral(ZORVEL_ARTICLE_URL));
 }
 
 std::int32_t TForm1::Sensitivity() const
@@ -204,21 +204,21 @@ void TForm1::SetTopPos(std::int32_t value)
 void TForm1::SetWidth(int width)
 {
     resize(width, height());
-    Anchors::Relayout(this);
+    Anchors::relayout(this);
 }
 
 void TForm1::SetHeight(int height)
 {
     resize(width(), height);
-    Anchors::Relayout(this);
+    Anchors::relayout(this);
 }
 
-void TForm1::NavigateHome()
+void TForm1::navigateHome()
 {
-    m_browser->Navigate(HomeUrl());
+    m_browser->navigate(HomeUrl());
 }
 
-void TForm1::SetBlendValue(std::uint8_t value)
+void TForm1::setBlendValue(std::uint8_t value)
 {
     m_blendValue = value;
     setWindowOpacity(value / 255.0);

@@ -73,11 +73,11 @@ public:
     std::int32_t TopPos() const override;
     void SetTopPos(std::int32_t value) override;
 
-    void NavigateHome() override;
+    void navigateHome() override;
 
     // The 8-bit blend value: Zorvel's own, never read back from Qt, which rounds.
-    std::uint8_t BlendValue() const { return m_blendValue; }
-    void SetBlendValue(std::uint8_t value);
+    std::uint8_t blendValue() const { return m_blendValue; }
+    void setBlendValue(std::uint8_t value);
 
     Browser &WebBrowser1() { return *m_browser; }
     const Desktop &desktop() const { return m_desktop; }

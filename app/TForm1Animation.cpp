@@ -39,8 +39,8 @@ void TForm1::StartFade()
 
 void TForm1::GlowTimer()
 {
-    const BarAnimation::Tick tick = BarAnimation::GlowTick(BlendValue(), ::GlowStep);
-    SetBlendValue(tick.blendValue);
+    const BarAnimation::Tick tick = BarAnimation::glowTick(blendValue(), ::GlowStep);
+    setBlendValue(tick.blendValue);
     SetTop(tick.top);
     if (!tick.finished)
         return;
@@ -48,13 +48,13 @@ void TForm1::GlowTimer()
     // The page may have changed while the bar was transparent; paint what is
     // waiting now that it can be seen. Only a repaint: nothing is reloaded.
     if (WebBrowser1().document())
-        WebBrowser1().Repaint();
+        WebBrowser1().repaint();
 }
 
 void TForm1::FadeTimer()
 {
-    const BarAnimation::Tick tick = BarAnimation::FadeTick(BlendValue(), ::FadeStep);
-    SetBlendValue(tick.blendValue);
+    const BarAnimation::Tick tick = BarAnimation::fadeTick(blendValue(), ::FadeStep);
+    setBlendValue(tick.blendValue);
     SetTop(tick.top);
     if (tick.finished)
         Fade.stop();
@@ -65,8 +65,8 @@ void TForm1::HideTimerTimer()
     // Strokes made while the bar is shown must never add up to a later show.
     ::StrokeCount = 0;
     // A pointer over no window of the display (a Wayland window) is away from the bar.
-    const std::optional<QPoint> pointer = desktop().screen->CursorPos();
-    if (pointer && BarAnimation::PointerKeepsBar(*pointer, Left(), Width(), Height()))
+    const std::optional<QPoint> pointer = desktop().screen->cursorPos();
+    if (pointer && BarAnimation::pointerKeepsBar(*pointer, Left(), Width(), Height()))
         return;
     // Once an account window has been opened the bar hides only by its Hide button.
     if (acctfrm)

@@ -1,6 +1,7 @@
 // The program entry: the application, the bar, the event loop.
 #include "ApplicationTitle.h"
 #include "ApplicationWindows.h"
+#include "ErrorReporter.h"
 #include "FileVersionStamp.h"
 #include "HookCommon.h"
 #include "InstanceGuard.h"
@@ -29,7 +30,7 @@ int main(int argc, char *argv[])
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // X11 or XWayland, never a native Wayland window: see X11Platform.
     std::string noDisplay;
-    if (!X11Platform::Select(noDisplay)) {
+    if (!X11Platform::select(noDisplay)) {
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
         return 1;
     }
@@ -40,7 +41,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // Before any window exists, so that the bar knows the hook message from its first event on.
-    RegisterHookMessage();
+    registerHookMessage();
     app.setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
     // The emblem, from the preferences dialog's resources, is every window's icon.
     Q_INIT_RESOURCE(emblem);
@@ -50,20 +51,24 @@ int main(int argc, char *argv[])
     // Held until the program ends, by a refused copy as well; an earlier copy
     // holding it already makes the bar's guard refuse this start.
     const InstanceLock instanceLock(instanceNameFor(QCoreApplication::applicationFilePath()));
-    PreviousInstance = instanceLock.AlreadyExisted();
+    PreviousInstance = instanceLock.alreadyExisted();
 
     DesktopShell shell;
     QtScreenPointer screen;
-    Desktop desktop{&shell, &screen, [](QWidget *parent) -> std::unique_ptr<Browser> {
-                        return std::make_unique<WebEngineBrowser>(parent);
-                    }};
+    MessageBoxErrorReporter reporter;
+    DesktopInstanceGuard instanceGuard;
+    Desktop desktop{&shell, &screen,
+                    [&reporter](QWidget *parent) -> std::unique_ptr<Browser> {
+                        return std::make_unique<WebEngineBrowser>(reporter, parent);
+                    },
+                    &reporter, &instanceGuard};
     int result = 0;
     {
         TForm1 bar(desktop, MouseHookCalls{HookMouse, UnHookMouse});
         Form1 = &bar;
         bar.show();
         result = app.exec();
-        ApplicationWindows::DestroyAll();
+        ApplicationWindows::destroyAll();
         Form1 = nullptr;
     }
     return result;

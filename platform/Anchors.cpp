@@ -10,13 +10,13 @@ Anchors::Anchors(QWidget *child, int edges)
     child->parentWidget()->installEventFilter(this);
 }
 
-void Anchors::Attach(QWidget *child, int edges)
+void Anchors::attach(QWidget *child, int edges)
 {
     if (child->parentWidget())
         new Anchors(child, edges);
 }
 
-QRect Anchors::Place(const QRect &designed, const QSize &designedParent, const QSize &parent, int edges)
+QRect Anchors::place(const QRect &designed, const QSize &designedParent, const QSize &parent, int edges)
 {
     int x = designed.x(), width = designed.width();
     const int rightMargin = designedParent.width() - designed.x() - designed.width();
@@ -36,15 +36,15 @@ QRect Anchors::Place(const QRect &designed, const QSize &designedParent, const Q
 
 void Anchors::apply()
 {
-    m_child->setGeometry(Place(m_designed, m_designedParent, m_child->parentWidget()->size(), m_edges));
+    m_child->setGeometry(place(m_designed, m_designedParent, m_child->parentWidget()->size(), m_edges));
 }
 
-void Anchors::Relayout(QWidget *parent)
+void Anchors::relayout(QWidget *parent)
 {
     for (QWidget *child : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (auto *anchors = child->findChild<Anchors *>(QString(), Qt::FindDirectChildrenOnly))
             anchors->apply();
-        Relayout(child);
+        relayout(child);
     }
 }
 

@@ -14,15 +14,15 @@ public:
     enum Edge { Left = 1, Top = 2, Right = 4, Bottom = 8, All = Left | Top | Right | Bottom };
 
     // Records the child's margins against the parent's present (designed) size.
-    static void Attach(QWidget *child, int edges);
+    static void attach(QWidget *child, int edges);
 
     // Places the anchored children of parent, and theirs, for its present size
     // at once. Needed while the parent is hidden: Qt delivers a hidden widget's
     // resize only when it is shown.
-    static void Relayout(QWidget *parent);
+    static void relayout(QWidget *parent);
 
     // The child's geometry for a parent of the given size.
-    static QRect Place(const QRect &designed, const QSize &designedParent, const QSize &parent,
+    static QRect place(const QRect &designed, const QSize &designedParent, const QSize &parent,
                        int edges);
 
 protected:

@@ -15,13 +15,13 @@ std::vector<QPointer<QWidget>> &adopted()
 
 namespace ApplicationWindows {
 
-void Adopt(QWidget *window)
+void adopt(QWidget *window)
 {
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     adopted().emplace_back(window);
 }
 
-void DestroyAll()
+void destroyAll()
 {
     std::vector<QPointer<QWidget>> windows;
     windows.swap(adopted());

@@ -22,24 +22,25 @@ public:
     // The widget that shows the page; the window places it inside its clipping panel.
     virtual QWidget *widget() = 0;
     // Loads an address, as given, with no posted data or headers.
-    virtual void Navigate(const QString &address) = 0;
+    virtual void navigate(const QString &address) = 0;
     // The top-level document, or nothing before the first document has loaded.
     virtual std::optional<PageSnapshot> document() const = 0;
     // Paints whatever is waiting to be painted; nothing is reloaded.
-    virtual void Repaint() = 0;
+    virtual void repaint() = 0;
     // The window holding the browser is hidden for good: the page's document
     // and the memory behind it go, the browser object stays, and it navigates
-    // nowhere any more.
-    virtual void Release() = 0;
+    // nowhere any more. gone is called, later, once the page's widget no longer
+    // exists, so that the window can give up what it held only for that widget.
+    virtual void release(std::function<void()> gone = {}) = 0;
     // Calls then once the engine has laid the page out at the size the widget
     // has now. The engine draws the page, and hit-tests clicks, from its own
     // copy of the layout, which lags behind the widget's resizes under load.
-    virtual void WhenLaidOutAtWidgetSize(std::function<void()> then) = 0;
+    virtual void whenLaidOutAtWidgetSize(std::function<void()> then) = 0;
 
     // Before every navigation of the page or of any of its frames, form posts
     // included; the handler sets cancel to keep the browser where it is.
-    std::function<void(const QString &address, bool &cancel)> OnBeforeNavigate;
+    std::function<void(const QString &address, bool &cancel)> onBeforeNavigate;
     // After each document of the page or of a frame has finished loading; a
     // cancelled navigation completes nothing.
-    std::function<void()> OnDocumentComplete;
+    std::function<void()> onDocumentComplete;
 };

@@ -1,7 +1,5 @@
 #include "ClickFilter.h"
 
-#include "ErrorReporter.h"
-
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -15,7 +13,7 @@ bool ClickFilter::eventFilter(QObject *, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        runGuarded(m_handler);
+        m_handler();
         return true;
     }
     return false;

@@ -1,6 +1,6 @@
 #pragma once
 // Turns a left click on a widget that has no click signal of its own (a label)
-// into a call of its handler, through the one guard.
+// into a call of its handler (which the window guards like its other handlers).
 #include <QObject>
 
 #include <functional>

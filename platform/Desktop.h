@@ -7,6 +7,8 @@
 #include <memory>
 
 class QWidget;
+class ErrorReporter;
+class InstanceGuardDesktop;
 class Shell;
 class ScreenPointer;
 
@@ -17,4 +19,9 @@ struct Desktop {
     Shell *shell = nullptr;
     ScreenPointer *screen = nullptr;
     BrowserFactory newBrowser;
+    // Where a failing handler's message goes: every window and browser guards
+    // its handlers with this one reporter.
+    ErrorReporter *reporter = nullptr;
+    // What the bar's single-instance guard does when an earlier copy runs.
+    InstanceGuardDesktop *instanceGuard = nullptr;
 };

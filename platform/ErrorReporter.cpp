@@ -3,10 +3,6 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
-namespace {
-ErrorReporter *installedReporter = nullptr;
-}
-
 QString messageWithFullStop(const QString &message)
 {
     return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
@@ -17,17 +13,6 @@ void MessageBoxErrorReporter::report(const QString &message)
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
                     messageWithFullStop(message), QMessageBox::Ok);
     box.exec();
-}
-
-ErrorReporter &errorReporter()
-{
-    static MessageBoxErrorReporter boxes;
-    return installedReporter ? *installedReporter : boxes;
-}
-
-void setErrorReporter(ErrorReporter *reporter)
-{
-    installedReporter = reporter;
 }
 
 std::optional<QString> runCatching(const std::function<void()> &handler)
@@ -44,8 +29,8 @@ std::optional<QString> runCatching(const std::function<void()> &handler)
     return std::nullopt;
 }
 
-void runGuarded(const std::function<void()> &handler)
+void runGuarded(ErrorReporter &reporter, const std::function<void()> &handler)
 {
     if (const std::optional<QString> failure = runCatching(handler))
-        errorReporter().report(*failure);
+        reporter.report(*failure);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Failures reach the user through one reporter. A handler that fails throws
-// ZorvelError (or any std::exception); runGuarded catches it at the handler's
-// edge and hands the message over, so no exception crosses Qt's event loop.
+// Failures reach the user through one reporter, which the program hands to
+// every window in its Desktop. A handler that fails throws ZorvelError (or any
+// std::exception); runGuarded catches it at the handler's edge and hands the
+// message to the reporter, so no exception crosses Qt's event loop.
 #include <QString>
 #include <functional>
 #include <optional>
@@ -32,12 +33,8 @@ public:
 // The text an error box shows: the message with a full stop unless it ends in one.
 QString messageWithFullStop(const QString &message);
 
-// The program-wide reporter; a MessageBoxErrorReporter unless a test installs its own.
-ErrorReporter &errorReporter();
-void setErrorReporter(ErrorReporter *reporter);
-
 // Runs one handler; an error it raises ends the handler and goes to the reporter.
-void runGuarded(const std::function<void()> &handler);
+void runGuarded(ErrorReporter &reporter, const std::function<void()> &handler);
 
 // Runs one handler and hands back the message of an error it raised, for a
 // caller that must not show a box where it stands (inside a browser's

@@ -76,12 +76,12 @@ bool matches(xcb_connection_t *c, const Atoms &atoms, xcb_window_t window, const
 
 namespace ForeignWindows {
 
-unsigned long FindTopLevel(const QString &windowClass, const QString &title)
+unsigned long findTopLevel(const QString &windowClass, const QString &title)
 {
-    xcb_connection_t *c = XcbConnection();
+    xcb_connection_t *c = xcbConnection();
     if (!c)
         return 0;
-    const Atoms atoms{XcbAtom(c, "_NET_WM_PID"), XcbAtom(c, "_NET_WM_NAME"), XcbAtom(c, "UTF8_STRING")};
+    const Atoms atoms{xcbAtom(c, "_NET_WM_PID"), xcbAtom(c, "_NET_WM_NAME"), xcbAtom(c, "UTF8_STRING")};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     // Unmanaged windows and those of a desktop without a window manager are
     // children of the root; a window manager puts the others into frames.

@@ -8,6 +8,6 @@ namespace ForeignWindows {
 // process's) whose X11 class hint names windowClass, in any letter case, and
 // whose title is title. Windows inside a window manager's frames count as top
 // level. 0 when there is none, or no X server.
-unsigned long FindTopLevel(const QString &windowClass, const QString &title);
+unsigned long findTopLevel(const QString &windowClass, const QString &title);
 
 }

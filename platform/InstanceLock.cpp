@@ -44,7 +44,7 @@ bool isPrivateFolder(const QByteArray &path, bool strict)
 
 }
 
-QString InstanceLock::DefaultDirectory()
+QString InstanceLock::defaultDirectory()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.startsWith('/') && isPrivateFolder(runtime, false))

@@ -10,20 +10,20 @@ class InstanceLock {
 public:
     // Takes a hold on the lock of that name (e.g. "ZORVEL") in the user's
     // runtime directory; directory overrides that place (tests).
-    explicit InstanceLock(const QString &name, const QString &directory = DefaultDirectory());
+    explicit InstanceLock(const QString &name, const QString &directory = defaultDirectory());
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
     // Another copy held the lock when this one took its hold. A lock that could
     // not be taken at all counts as a first start.
-    bool AlreadyExisted() const { return m_alreadyExisted; }
+    bool alreadyExisted() const { return m_alreadyExisted; }
     // The hold could be taken.
-    bool Held() const { return m_fd >= 0; }
+    bool held() const { return m_fd >= 0; }
 
     // $XDG_RUNTIME_DIR when it names a usable folder, else a private folder
     // under /tmp for this user (created if missing); empty if neither is usable.
-    static QString DefaultDirectory();
+    static QString defaultDirectory();
 
 private:
     int m_fd = -1;

@@ -6,18 +6,18 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-QtScreenPointer::QtScreenPointer() : m_presence(XWaylandPointerPresence::StartIfXWayland()) {}
+QtScreenPointer::QtScreenPointer() : m_presence(XWaylandPointerPresence::startIfXWayland()) {}
 
 QtScreenPointer::~QtScreenPointer() = default;
 
-std::optional<QPoint> QtScreenPointer::CursorPos() const
+std::optional<QPoint> QtScreenPointer::cursorPos() const
 {
-    if (m_presence && !m_presence->OverXWayland())
+    if (m_presence && !m_presence->overXWayland())
         return std::nullopt;
     return QCursor::pos();
 }
 
-int QtScreenPointer::PrimaryScreenWidth() const
+int QtScreenPointer::primaryScreenWidth() const
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() : 0;

@@ -11,8 +11,8 @@ public:
     // None while the pointer is over no window of the program's display: in a
     // Wayland session, over a native Wayland window or the bare desktop, where
     // XWayland only remembers the last place it saw the pointer.
-    virtual std::optional<QPoint> CursorPos() const = 0;
-    virtual int PrimaryScreenWidth() const = 0;
+    virtual std::optional<QPoint> cursorPos() const = 0;
+    virtual int primaryScreenWidth() const = 0;
 };
 
 class XWaylandPointerPresence;
@@ -23,8 +23,8 @@ public:
     // windows; to be made once the application object exists.
     QtScreenPointer();
     ~QtScreenPointer() override;
-    std::optional<QPoint> CursorPos() const override;
-    int PrimaryScreenWidth() const override;
+    std::optional<QPoint> cursorPos() const override;
+    int primaryScreenWidth() const override;
 
 private:
     std::unique_ptr<XWaylandPointerPresence> m_presence;

@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QUrl>
 
-void DesktopShell::OpenProgram(QWidget *, const QString &file, const QString &parameter)
+void DesktopShell::openProgram(QWidget *, const QString &file, const QString &parameter)
 {
     const QString program = locateProgramFile(file, true);
     if (program.isEmpty())
@@ -15,7 +15,7 @@ void DesktopShell::OpenProgram(QWidget *, const QString &file, const QString &pa
     QProcess::startDetached(program, {parameter}, QDir::currentPath());
 }
 
-void DesktopShell::OpenUrl(QWidget *, const QString &address)
+void DesktopShell::openUrl(QWidget *, const QString &address)
 {
     QDesktopServices::openUrl(QUrl(address));
 }

@@ -8,14 +8,14 @@ class QWidget;
 class Shell {
 public:
     virtual ~Shell() = default;
-    virtual void OpenProgram(QWidget *owner, const QString &file, const QString &parameter) = 0;
-    virtual void OpenUrl(QWidget *owner, const QString &address) = 0;
+    virtual void openProgram(QWidget *owner, const QString &file, const QString &parameter) = 0;
+    virtual void openUrl(QWidget *owner, const QString &address) = 0;
 };
 
 // Starts programs detached in the current directory, looked up like a bare
 // program name; opens addresses with the desktop's default browser.
 class DesktopShell : public Shell {
 public:
-    void OpenProgram(QWidget *owner, const QString &file, const QString &parameter) override;
-    void OpenUrl(QWidget *owner, const QString &address) override;
+    void openProgram(QWidget *owner, const QString &file, const QString &parameter) override;
+    void openUrl(QWidget *owner, const QString &address) override;
 };

@@ -6,10 +6,10 @@
 
 void LaunchUpdater(Shell &shell, QWidget *owner, const QString &file, const QString &switchText)
 {
-    shell.OpenProgram(owner, file, switchText);
+    shell.openProgram(owner, file, switchText);
 }
 
-QString CheckNowUpdaterPath()
+QString checkNowUpdaterPath()
 {
     return QDir::currentPath() + QLatin1Char('/') + QLatin1String(UpdaterProgram);
 }

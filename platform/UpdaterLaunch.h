@@ -14,4 +14,4 @@ void LaunchUpdater(Shell &shell, QWidget *owner, const QString &file, const QStr
 
 // The updater that Check Now starts: the current directory followed directly
 // by "/updater" (at the root that gives two slashes, passed on as it is).
-QString CheckNowUpdaterPath();
+QString checkNowUpdaterPath();

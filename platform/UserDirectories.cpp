@@ -32,12 +32,12 @@ QString xdgDirectory(const char *variable, const char *underHome)
 }
 }
 
-QString UserConfigDirectory()
+QString userConfigDirectory()
 {
     return xdgDirectory("XDG_CONFIG_HOME", ".config");
 }
 
-QString UserDataDirectory()
+QString userDataDirectory()
 {
     return xdgDirectory("XDG_DATA_HOME", ".local/share");
 }

@@ -72,7 +72,7 @@ QWebEngineProfile *WebEngineBrowser::sharedProfile()
 {
     static QWebEngineProfile *profile = [] {
         auto *p = new QWebEngineProfile(QStringLiteral("zorvel"), QCoreApplication::instance());
-        const QString root = UserDataDirectory() + QStringLiteral("/zorvel/browser");
+        const QString root = userDataDirectory() + QStringLiteral("/zorvel/browser");
         p->setPersistentStoragePath(root + QStringLiteral("/storage"));
         p->setCachePath(root + QStringLiteral("/cache"));
         // Session cookies are kept too: the web application's login is one.
@@ -100,8 +100,9 @@ QWebEngineProfile *WebEngineBrowser::sharedProfile()
     return profile;
 }
 
-WebEngineBrowser::WebEngineBrowser(QWidget *parent)
-    : QObject(parent), m_view(new QWebEngineView(parent)), m_page(new BrowserPage(sharedProfile(), this))
+WebEngineBrowser::WebEngineBrowser(ErrorReporter &reporter, QWidget *parent)
+    : QObject(parent), m_view(new QWebEngineView(parent)), m_page(new BrowserPage(sharedProfile(), this)),
+      m_reporter(reporter)
 {
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -114,7 +115,7 @@ QWidget *WebEngineBrowser::widget()
     return m_view;
 }
 
-void WebEngineBrowser::Navigate(const QString &address)
+void WebEngineBrowser::navigate(const QString &address)
 {
     if (!m_page)
         return;
@@ -130,16 +131,26 @@ void WebEngineBrowser::Navigate(const QString &address)
     m_page->load(QUrl(address));
 }
 
-void WebEngineBrowser::Release()
+void WebEngineBrowser::release(std::function<void()> gone)
 {
     // The page and its view go with all the engine holds for them (the
     // document, the page's share of the renderer, its surface): discarding
     // the page alone would keep most of that. Later, when whatever runs now
     // has returned: this may run inside one of the page's own events.
-    if (m_view)
-        m_view->deleteLater();
     if (m_page)
         m_page->deleteLater();
+    if (!m_view) {
+        if (gone)
+            QTimer::singleShot(0, this, std::move(gone));
+        return;
+    }
+    if (gone) {
+        // Told once the view's destruction has run to its end: its surface
+        // still reaches into the window while the view is being destroyed.
+        connect(m_view, &QObject::destroyed, this,
+                [this, gone = std::move(gone)] { QTimer::singleShot(0, this, gone); });
+    }
+    m_view->deleteLater();
 }
 
 std::optional<PageSnapshot> WebEngineBrowser::document() const
@@ -147,7 +158,7 @@ std::optional<PageSnapshot> WebEngineBrowser::document() const
     return m_document;
 }
 
-void WebEngineBrowser::Repaint()
+void WebEngineBrowser::repaint()
 {
     if (!m_view)
         return;
@@ -156,7 +167,7 @@ void WebEngineBrowser::Repaint()
         surface->update();
 }
 
-void WebEngineBrowser::WhenLaidOutAtWidgetSize(std::function<void()> then)
+void WebEngineBrowser::whenLaidOutAtWidgetSize(std::function<void()> then)
 {
     askLayoutSize(std::move(then), 0);
 }
@@ -200,9 +211,9 @@ bool WebEngineBrowser::beforeNavigate(const QString &address)
     ++navigationRequestDepth;
     // An error box would run its own event loop inside the engine's navigation
     // decision: the failure is reported right after it instead.
-    if (OnBeforeNavigate) {
-        if (std::optional<QString> failure = runCatching([&] { OnBeforeNavigate(address, cancel); }))
-            QTimer::singleShot(0, this, [message = *failure] { errorReporter().report(message); });
+    if (onBeforeNavigate) {
+        if (std::optional<QString> failure = runCatching([&] { onBeforeNavigate(address, cancel); }))
+            QTimer::singleShot(0, this, [this, message = *failure] { m_reporter.report(message); });
     }
     --navigationRequestDepth;
     return !cancel;
@@ -229,7 +240,7 @@ void WebEngineBrowser::takeSnapshotThenComplete()
                                           .replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         }
         self->m_document = snapshot;
-        if (self->OnDocumentComplete)
-            runGuarded([&] { self->OnDocumentComplete(); });
+        if (self->onDocumentComplete)
+            runGuarded(self->m_reporter, [&] { self->onDocumentComplete(); });
     });
 }

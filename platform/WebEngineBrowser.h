@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class ErrorReporter;
 class QWebEngineProfile;
 class QWebEngineView;
 class BrowserPage;
@@ -13,15 +14,16 @@ class BrowserPage;
 class WebEngineBrowser : public QObject, public Browser {
     Q_OBJECT
 public:
-    explicit WebEngineBrowser(QWidget *parent = nullptr);
+    // A failing handler of this browser goes to reporter.
+    explicit WebEngineBrowser(ErrorReporter &reporter, QWidget *parent = nullptr);
     ~WebEngineBrowser() override;
 
     QWidget *widget() override;
-    void Navigate(const QString &address) override;
+    void navigate(const QString &address) override;
     std::optional<PageSnapshot> document() const override;
-    void Repaint() override;
-    void Release() override;
-    void WhenLaidOutAtWidgetSize(std::function<void()> then) override;
+    void repaint() override;
+    void release(std::function<void()> gone = {}) override;
+    void whenLaidOutAtWidgetSize(std::function<void()> then) override;
 
     // The profile every browser of the program uses; its storage lives in
     // ${XDG_DATA_HOME:-$HOME/.local/share}/zorvel/.
@@ -37,5 +39,6 @@ private:
     // Both go when the browser is released.
     QPointer<QWebEngineView> m_view;
     QPointer<BrowserPage> m_page;
+    ErrorReporter &m_reporter;
     std::optional<PageSnapshot> m_document;
 };

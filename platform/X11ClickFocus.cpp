@@ -82,12 +82,12 @@ public:
         } else {
             return false;
         }
-        xcb_connection_t *c = XcbConnection();
+        xcb_connection_t *c = xcbConnection();
         if (QWidget *clicked = watched(window)) {
             // Under XWayland a compositor may take back the focus that a window which
             // bypasses the window manager sets itself; the keyboard layer then grabs it.
-            if (XcbIsXWayland() && clicked->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
-                XWaylandKeyboard::Activate(clicked);
+            if (xcbIsXWayland() && clicked->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+                XWaylandKeyboard::activate(clicked);
             else
                 xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, time);
         }
@@ -109,7 +109,7 @@ protected:
 private:
     ClickFocus()
     {
-        xcb_connection_t *c = XcbConnection();
+        xcb_connection_t *c = xcbConnection();
         if (!c)
             return;
         const char name[] = "XInputExtension";
@@ -122,7 +122,7 @@ private:
 
     static void grabButtons(QWidget *window)
     {
-        xcb_connection_t *c = XcbConnection();
+        xcb_connection_t *c = xcbConnection();
         if (!c || !window->internalWinId())
             return;
         // Events still reach the program's windows as without the grab; only the
@@ -150,9 +150,9 @@ private:
 
 namespace X11Windows {
 
-void FocusOnClick(QWidget *window)
+void focusOnClick(QWidget *window)
 {
-    if (Available())
+    if (available())
         ClickFocus::instance().watch(window);
 }
 

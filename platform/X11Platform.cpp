@@ -8,7 +8,7 @@
 
 namespace X11Platform {
 
-bool Select(std::string &problem)
+bool select(std::string &problem)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
     // Qt without a display aborts with a page of advice; one clear line is better.

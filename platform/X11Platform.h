@@ -10,6 +10,6 @@ namespace X11Platform {
 // or WAYLAND_DISPLAY say, on the display that DISPLAY names, which the hook
 // library opens as well. To be called before the application object exists.
 // False, with one line saying what is missing, when no X display can be opened.
-bool Select(std::string &problem);
+bool select(std::string &problem);
 
 }

@@ -39,18 +39,18 @@ void sendToRoot(xcb_connection_t *c, xcb_window_t window, xcb_atom_t type, std::
 
 void applySkipStates(QWidget *window)
 {
-    xcb_connection_t *c = XcbConnection();
+    xcb_connection_t *c = xcbConnection();
     if (!c || !window->windowHandle() || !window->internalWinId())
         return;
     const auto id = xcb_window_t(window->internalWinId());
-    const xcb_atom_t state = XcbAtom(c, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = XcbAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t skipPager = XcbAtom(c, "_NET_WM_STATE_SKIP_PAGER");
+    const xcb_atom_t state = xcbAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = xcbAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skipPager = xcbAtom(c, "_NET_WM_STATE_SKIP_PAGER");
     if (!window->isVisible()) {
         // Before mapping, the property itself is what a window manager reads.
         std::vector<xcb_atom_t> states{skipTaskbar, skipPager};
         if (window->windowFlags() & Qt::WindowStaysOnTopHint)
-            states.push_back(XcbAtom(c, "_NET_WM_STATE_ABOVE"));
+            states.push_back(xcbAtom(c, "_NET_WM_STATE_ABOVE"));
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
                             std::uint32_t(states.size()), states.data());
     } else {
@@ -145,10 +145,10 @@ private:
                     w->raise();
             // Qt may leave the request in its buffer until some later event:
             // meanwhile the other window would stay on top.
-            if (xcb_connection_t *c = XcbConnection())
+            if (xcb_connection_t *c = xcbConnection())
                 xcb_flush(c);
         });
-        xcb_connection_t *c = XcbConnection();
+        xcb_connection_t *c = xcbConnection();
         if (!c)
             return;
         m_root = rootWindow(c);
@@ -180,32 +180,32 @@ private:
 
 namespace X11Windows {
 
-bool Available()
+bool available()
 {
-    return XcbConnection() != nullptr;
+    return xcbConnection() != nullptr;
 }
 
-void KeepOutOfTaskbar(QWidget *window)
+void keepOutOfTaskbar(QWidget *window)
 {
-    if (Available())
+    if (available())
         new TaskbarStates(window);
 }
 
-void KeepAboveAndFocusOnClick(QWidget *window)
+void keepAboveAndFocusOnClick(QWidget *window)
 {
-    if (!Available())
+    if (!available())
         return;
     StackingWatcher::instance().keep(window);
-    FocusOnClick(window);
+    focusOnClick(window);
 }
 
-void ActivateForeignWindow(unsigned long xWindow)
+void activateForeignWindow(unsigned long xWindow)
 {
-    xcb_connection_t *c = XcbConnection();
+    xcb_connection_t *c = xcbConnection();
     if (!c)
         return;
     const auto id = xcb_window_t(xWindow);
-    const xcb_atom_t check = XcbAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t check = xcbAtom(c, "_NET_SUPPORTING_WM_CHECK");
     auto *reply = xcb_get_property_reply(
         c, xcb_get_property(c, 0, rootWindow(c), check, XCB_ATOM_WINDOW, 0, 1), nullptr);
     const bool windowManager = reply && xcb_get_property_value_length(reply) >= 4;
@@ -216,7 +216,7 @@ void ActivateForeignWindow(unsigned long xWindow)
     free(attributes);
     const bool managed = windowManager && !bypassing;
     if (managed) {
-        sendToRoot(c, id, XcbAtom(c, "_NET_ACTIVE_WINDOW"), 1 /* from an application */, XCB_CURRENT_TIME, 0);
+        sendToRoot(c, id, xcbAtom(c, "_NET_ACTIVE_WINDOW"), 1 /* from an application */, XCB_CURRENT_TIME, 0);
     } else {
         const std::uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);

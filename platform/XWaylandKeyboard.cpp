@@ -75,7 +75,7 @@ private:
         m_answerTime.setSingleShot(true);
         m_answerTime.setInterval(500);
         connect(&m_answerTime, &QTimer::timeout, this, [this] { m_asked = nullptr; });
-        xcb_connection_t *c = XcbConnection();
+        xcb_connection_t *c = xcbConnection();
         m_root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         // Add to, never replace, the events Qt already receives from the root.
         auto *attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_root), nullptr);
@@ -95,7 +95,7 @@ private:
 
     static xcb_window_t focusWindow()
     {
-        xcb_connection_t *c = XcbConnection();
+        xcb_connection_t *c = xcbConnection();
         auto *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
         const xcb_window_t to = focus ? focus->focus : xcb_window_t(XCB_NONE);
         std::free(focus);
@@ -110,7 +110,7 @@ private:
 
     void grab(QWidget *window)
     {
-        xcb_connection_t *c = XcbConnection();
+        xcb_connection_t *c = xcbConnection();
         m_asked = nullptr;
         m_window = window;
         m_grabbing = true;
@@ -128,7 +128,7 @@ private:
             m_window->removeEventFilter(this);
         m_window = nullptr;
         m_grabbing = false;
-        if (xcb_connection_t *c = XcbConnection()) {
+        if (xcb_connection_t *c = xcbConnection()) {
             xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
             xcb_flush(c);
         }
@@ -145,9 +145,9 @@ private:
 
 namespace XWaylandKeyboard {
 
-void Activate(QWidget *window)
+void activate(QWidget *window)
 {
-    if (XcbConnection())
+    if (xcbConnection())
         KeyboardGrab::instance().activate(window);
 }
 

@@ -16,6 +16,6 @@ namespace XWaylandKeyboard {
 // clicked an ordinary window, a dialog of ours among them). The compositor
 // sends keys to XWayland only while one of its windows has the keyboard, so
 // other programs' keys are never taken.
-void Activate(QWidget *window);
+void activate(QWidget *window);
 
 }

@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 
-XWaylandPointerPresence *XWaylandPointerPresence::StartIfXWayland()
+XWaylandPointerPresence *XWaylandPointerPresence::startIfXWayland()
 {
-    if (!XcbIsXWayland())
+    if (!xcbIsXWayland())
         return nullptr;
-    xcb_connection_t *c = XcbConnection();
+    xcb_connection_t *c = xcbConnection();
     return new XWaylandPointerPresence(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
 }
 

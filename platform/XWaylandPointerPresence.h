@@ -14,10 +14,10 @@
 class XWaylandPointerPresence : public QAbstractNativeEventFilter {
 public:
     // Null unless the program's X server is XWayland.
-    static XWaylandPointerPresence *StartIfXWayland();
+    static XWaylandPointerPresence *startIfXWayland();
     ~XWaylandPointerPresence() override;
 
-    bool OverXWayland() const { return m_over; }
+    bool overXWayland() const { return m_over; }
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *result) override;
 

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-xcb_connection_t *XcbConnection()
+xcb_connection_t *xcbConnection()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t XcbAtom(xcb_connection_t *connection, const char *name)
+xcb_atom_t xcbAtom(xcb_connection_t *connection, const char *name)
 {
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
@@ -23,9 +23,9 @@ xcb_atom_t XcbAtom(xcb_connection_t *connection, const char *name)
     return result;
 }
 
-bool XcbIsXWayland()
+bool xcbIsXWayland()
 {
-    if (!XcbConnection())
+    if (!xcbConnection())
         return false;
     for (const QScreen *screen : QGuiApplication::screens())
         if (screen->name().startsWith(QLatin1String("XWAYLAND")))

@@ -16,7 +16,7 @@ constexpr int kValueBufferSize = 2048;
 
 QString configFilePath()
 {
-    return UserConfigDirectory() + QStringLiteral("/zorvel/config.ini");
+    return userConfigDirectory() + QStringLiteral("/zorvel/config.ini");
 }
 
 std::int32_t ReadSetting(const QString &section, const QString &key, std::int32_t defaultValue)

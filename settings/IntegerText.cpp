@@ -78,7 +78,7 @@ std::optional<std::int32_t> parseIntegerText(const QString &text)
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-std::int32_t StrToInt(const QString &text)
+std::int32_t strToInt(const QString &text)
 {
     if (const auto value = parseIntegerText(text))
         return *value;

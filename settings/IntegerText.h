@@ -13,4 +13,4 @@ std::optional<std::int32_t> parseIntegerText(const QString &text);
 
 // The value of text by the rules above; throws ZorvelError
 // "'<text>' is not a valid integer value" when they reject it.
-std::int32_t StrToInt(const QString &text);
+std::int32_t strToInt(const QString &text);

@@ -6,6 +6,6 @@
 class PreferencesBar : public BarSettings {
 public:
     virtual void PlaceBar(int index) = 0;
-    virtual void NavigateHome() = 0;
+    virtual void navigateHome() = 0;
     virtual void StartGlow() = 0;
 };

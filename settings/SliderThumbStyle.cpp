@@ -4,7 +4,7 @@
 #include <QSlider>
 #include <QStyleFactory>
 
-void SliderThumbStyle::Apply(QSlider *slider)
+void SliderThumbStyle::apply(QSlider *slider)
 {
     const QVariant length = slider->property("thumbLength");
     if (!length.isValid())

@@ -9,7 +9,7 @@ class SliderThumbStyle : public QProxyStyle {
 public:
     // Gives the slider a style of its own, owned by the slider, when it carries
     // a thumbLength; a slider without one keeps the application's style.
-    static void Apply(QSlider *slider);
+    static void apply(QSlider *slider);
 
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
                     const QWidget *widget = nullptr) const override;

@@ -8,6 +8,7 @@
 #include "IntegerText.h"
 #include "LoadSaveSettings.h"
 #include "PreferencesBar.h"
+#include "ReturnFreedMemory.h"
 #include "SettingsTable.h"
 #include "Shell.h"
 #include "SliderThumbStyle.h"
@@ -51,13 +52,12 @@ TPreferences::TPreferences(PreferencesBar &bar, const Desktop &desktop)
     ui->Label11->setFont(link);
     ui->Label11->setStyleSheet(QStringLiteral("#Label11 { color: rgb(0,0,128); }"));
     ui->Label11->setText(QStringLiteral(ZORVEL_MAKER_URL));
-    new ClickFilter(ui->Label11, [this] { Label11Click(); });
     // Labels without a designed size take the size of their text.
     for (QLabel *label : {ui->Label1, ui->Label2, ui->Label5, ui->Label6, ui->Label7, ui->Label8, ui->Label9,
                           ui->Label10, ui->Label11, ui->Label12})
         label->adjustSize();
     for (QSlider *slider : {ui->TrackBar1, ui->TrackBar2, ui->TrackBar3})
-        SliderThumbStyle::Apply(slider);
+        SliderThumbStyle::apply(slider);
 
     setFixedSize(ClientWidth, ClientHeight);
     // move() places the frame, as the dialog's Left and Top do; a window
@@ -70,22 +70,23 @@ TPreferences::TPreferences(PreferencesBar &bar, const Desktop &desktop)
     m_browser2 = browserFilling(m_desktop, ui->WebBrowser2);
 
     const auto guarded = [this](void (TPreferences::*handler)()) {
-        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
+        return [this, handler] { runGuarded(*m_desktop.reporter, [this, handler] { (this->*handler)(); }); };
     };
     connect(ui->Button1, &QPushButton::clicked, this, guarded(&TPreferences::Button1Click));
     connect(ui->Button2, &QPushButton::clicked, this, guarded(&TPreferences::Button2Click));
     connect(ui->Button3, &QPushButton::clicked, this, guarded(&TPreferences::Button3Click));
     connect(ui->Button4, &QPushButton::clicked, this, guarded(&TPreferences::Button4Click));
     connect(ui->Defaults, &QPushButton::clicked, this, guarded(&TPreferences::DefaultsClick));
+    new ClickFilter(ui->Label11, guarded(&TPreferences::Label11Click));
     // valueChanged comes only when the position really changes, after
     // clamping, whether the user or the dialog moved the slider.
     connect(ui->TrackBar2, &QSlider::valueChanged, this, guarded(&TPreferences::TrackBar2Change));
     connect(ui->TrackBar3, &QSlider::valueChanged, this, guarded(&TPreferences::TrackBar3Change));
 
-    X11Windows::KeepOutOfTaskbar(this);
-    X11Windows::FocusOnClick(this);
+    X11Windows::keepOutOfTaskbar(this);
+    X11Windows::focusOnClick(this);
 
-    runGuarded([this] { FormCreate(); });
+    runGuarded(*m_desktop.reporter, [this] { FormCreate(); });
 }
 
 TPreferences::~TPreferences() = default;
@@ -108,8 +109,8 @@ void TPreferences::selectNextPage()
 
 void TPreferences::FormCreate()
 {
-    m_browser1->Navigate(PageUrl(Page::ManageTypes));
-    m_browser2->Navigate(PageUrl(Page::ModUser));
+    m_browser1->navigate(pageUrl(Page::ManageTypes));
+    m_browser2->navigate(pageUrl(Page::ModUser));
     ui->TrackBar1->setValue(m_bar.Sensitivity());
     ui->Edit1->setText(QString::number(m_bar.Height()));
     ui->Edit2->setText(QString::number(m_bar.Width()));
@@ -122,7 +123,7 @@ void TPreferences::FormCreate()
 
 void TPreferences::Button1Click()
 {
-    LaunchUpdater(*m_desktop.shell, this, CheckNowUpdaterPath(), QLatin1String(CheckNowSwitch));
+    LaunchUpdater(*m_desktop.shell, this, checkNowUpdaterPath(), QLatin1String(CheckNowSwitch));
 }
 
 void TPreferences::Button2Click()
@@ -142,12 +143,12 @@ void TPreferences::Button4Click()
     // Each step takes effect before the next can fail; what changed before a
     // fault stays changed, and nothing after it runs.
     m_bar.SetSensitivity(ui->TrackBar1->value());
-    m_bar.SetHeight(StrToInt(ui->Edit1->text()));
-    m_bar.SetWidth(StrToInt(ui->Edit2->text()));
+    m_bar.SetHeight(strToInt(ui->Edit1->text()));
+    m_bar.SetWidth(strToInt(ui->Edit2->text()));
     m_bar.SetTopPos(RadioGroup1ItemIndex());
     m_bar.PlaceBar(m_bar.TopPos());
     SaveSettings(m_bar);
-    m_bar.NavigateHome();
+    m_bar.navigateHome();
     m_bar.StartGlow();
 }
 
@@ -175,7 +176,7 @@ void TPreferences::TrackBar3Change()
 
 void TPreferences::Label11Click()
 {
-    m_desktop.shell->OpenUrl(this, QStringLiteral(ZORVEL_MAKER_URL));
+    m_desktop.shell->openUrl(this, QStringLiteral(ZORVEL_MAKER_URL));
 }
 
 int TPreferences::RadioGroup1ItemIndex() const
@@ -207,6 +208,13 @@ void TPreferences::closeEvent(QCloseEvent *event)
 {
     // Accepted: the dialog hides and is never shown again, so its pages go.
     event->accept();
-    m_browser1->Release();
-    m_browser2->Release();
+    m_browser1->release();
+    // Once both pages' views are gone (they go in order), the hidden dialog
+    // gives up its native window and the drawing surface that composed the
+    // pages into it, which would otherwise stay until the program ends.
+    m_browser2->release([this] {
+        if (!isVisible())
+            destroy();
+        returnFreedMemory();
+    });
 }

@@ -7,5 +7,5 @@ public:
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     // Sends the bar's browser to the home page.
-    virtual void NavigateHome() = 0;
+    virtual void navigateHome() = 0;
 };

@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-void runAfterNavigationRequest(QObject *context, std::function<void()> work)
+void runAfterNavigationRequest(QObject *context, ErrorReporter &reporter, std::function<void()> work)
 {
-    QTimer::singleShot(0, context, [work = std::move(work)] { runGuarded(work); });
+    QTimer::singleShot(0, context, [&reporter, work = std::move(work)] { runGuarded(reporter, work); });
 }

@@ -9,8 +9,9 @@
 // loop, which runs it as soon as the browser has had its answer.
 #include <functional>
 
+class ErrorReporter;
 class QObject;
 
-// Runs work from the event loop, guarded like any handler; dropped if
-// context is destroyed first.
-void runAfterNavigationRequest(QObject *context, std::function<void()> work);
+// Runs work from the event loop, guarded like any handler (its failure goes
+// to reporter); dropped if context is destroyed first.
+void runAfterNavigationRequest(QObject *context, ErrorReporter &reporter, std::function<void()> work);

@@ -15,8 +15,9 @@ void installBarNavigationRules(Browser &barBrowser, AccountBar &bar, const Deskt
 // Before each navigation of the bar's page or of any of its frames, form posts
 // included: an address that contains "Account.aspx" is cancelled in the bar
 // and opened in a new account window (OpenAccountWindow), which runs from the
-// event loop right after this handler (see AfterNavigationRequest.h).
-void accountPagesLeaveTheBar(const QString &address, bool &cancel);
+// event loop right after this handler (see AfterNavigationRequest.h); its
+// failure goes to reporter.
+void accountPagesLeaveTheBar(const QString &address, bool &cancel, ErrorReporter &reporter);
 
 // After each completed document of the bar's page or of any frame: when the
 // top-level page is the web application's error page, the bar goes home.

@@ -9,6 +9,7 @@
 #include "ErrorReporter.h"
 #include "FormFont.h"
 #include "PageText.h"
+#include "ReturnFreedMemory.h"
 #include "WebAddresses.h"
 #include "X11Windows.h"
 
@@ -36,7 +37,7 @@ Tacctfrm::Tacctfrm(AccountBar &bar, const Desktop &desktop)
     : QWidget(nullptr,
               Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                   | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
-      m_bar(bar), ui(std::make_unique<Ui::Tacctfrm>())
+      m_bar(bar), m_reporter(*desktop.reporter), ui(std::make_unique<Ui::Tacctfrm>())
 {
     ui->setupUi(this);
     // Memo1 counts lines in whichever face of the forms' font is in force.
@@ -46,10 +47,10 @@ Tacctfrm::Tacctfrm(AccountBar &bar, const Desktop &desktop)
     // The browser fills its holder, which is larger than the clipping panel
     // around it, so that the browser's border and scroll bar never show.
     m_browser = browserFilling(desktop, ui->WebBrowser1);
-    m_browser->OnBeforeNavigate = [this](const QString &address, bool &cancel) {
+    m_browser->onBeforeNavigate = [this](const QString &address, bool &cancel) {
         WebBrowser1BeforeNavigate2(address, cancel);
     };
-    m_browser->OnDocumentComplete = [this] { WebBrowser1DocumentComplete(); };
+    m_browser->onDocumentComplete = [this] { WebBrowser1DocumentComplete(); };
     // The cover lies over the browser until the first growth ends.
     ui->Panel4->raise();
     // The page has the keyboard whenever the window has it, from the start: a
@@ -57,22 +58,22 @@ Tacctfrm::Tacctfrm(AccountBar &bar, const Desktop &desktop)
     // fields may drop the keys typed right after that click.
     m_browser->widget()->setFocus();
 
-    Anchors::Attach(ui->Shape1, Anchors::All);
-    Anchors::Attach(ui->Panel2, Anchors::All);
-    Anchors::Attach(ui->Panel1, Anchors::All);
-    Anchors::Attach(ui->WebBrowser1, Anchors::All);
-    Anchors::Attach(ui->Memo1, Anchors::Left | Anchors::Top);
-    Anchors::Attach(ui->Panel4, Anchors::All);
-    Anchors::Attach(ui->Panel3, Anchors::Top | Anchors::Right);
-    Anchors::Attach(ui->SpeedButton1, Anchors::Left | Anchors::Top);
+    Anchors::attach(ui->Shape1, Anchors::All);
+    Anchors::attach(ui->Panel2, Anchors::All);
+    Anchors::attach(ui->Panel1, Anchors::All);
+    Anchors::attach(ui->WebBrowser1, Anchors::All);
+    Anchors::attach(ui->Memo1, Anchors::Left | Anchors::Top);
+    Anchors::attach(ui->Panel4, Anchors::All);
+    Anchors::attach(ui->Panel3, Anchors::Top | Anchors::Right);
+    Anchors::attach(ui->SpeedButton1, Anchors::Left | Anchors::Top);
 
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { runGuarded([this] { SpeedButton1Click(); }); });
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { runGuarded(m_reporter, [this] { SpeedButton1Click(); }); });
     Glow.setInterval(5);
     Glow.setTimerType(Qt::PreciseTimer);
-    connect(&Glow, &QTimer::timeout, this, [this] { runGuarded([this] { GlowTimer(); }); });
+    connect(&Glow, &QTimer::timeout, this, [this] { runGuarded(m_reporter, [this] { GlowTimer(); }); });
 
-    X11Windows::KeepOutOfTaskbar(this);
-    X11Windows::KeepAboveAndFocusOnClick(this);
+    X11Windows::keepOutOfTaskbar(this);
+    X11Windows::keepAboveAndFocusOnClick(this);
 }
 
 Tacctfrm::~Tacctfrm() = default;
@@ -96,16 +97,16 @@ void Tacctfrm::FormCreate()
 
 void Tacctfrm::closeEvent(QCloseEvent *event)
 {
-    runGuarded([this] { FormClose(); });
-    // Accepted: the window is hidden, never destroyed before the program ends,
+    runGuarded(m_reporter, [this] { FormClose(); });
+    // Accepted: the window is hidden, its object kept until the program ends,
     // and never shown again, so its page goes.
     event->accept();
-    m_browser->Release();
+    releasePage();
 }
 
 void Tacctfrm::FormClose()
 {
-    m_bar.NavigateHome();
+    m_bar.navigateHome();
 }
 
 void Tacctfrm::Close()
@@ -113,7 +114,19 @@ void Tacctfrm::Close()
     // QWidget::close() sends no close event to a window that is hidden.
     FormClose();
     hide();
-    m_browser->Release();
+    releasePage();
+}
+
+void Tacctfrm::releasePage()
+{
+    // Once the page's view is gone, the hidden window gives up its native
+    // window and the drawing surface that composed the page into it, which
+    // would otherwise stay with the window object until the program ends.
+    m_browser->release([this] {
+        if (!isVisible())
+            destroy();
+        returnFreedMemory();
+    });
 }
 
 void Tacctfrm::SpeedButton1Click()
@@ -128,7 +141,7 @@ void Tacctfrm::WebBrowser1BeforeNavigate2(const QString &address, bool &cancel)
     cancel = true;
     // Closing sends the bar's browser home and hides this browser: not from
     // inside this browser's navigation request.
-    runAfterNavigationRequest(this, [this] { Close(); });
+    runAfterNavigationRequest(this, m_reporter, [this] { Close(); });
 }
 
 void Tacctfrm::WebBrowser1DocumentComplete()
@@ -190,7 +203,7 @@ void Tacctfrm::hideCoverOnceLaidOut()
     // load is still the strip's, scrolled, and the click lands in another field.
     // So the page takes clicks only once the engine has it at the final height.
     QPointer<Tacctfrm> self(this);
-    m_browser->WhenLaidOutAtWidgetSize([self] {
+    m_browser->whenLaidOutAtWidgetSize([self] {
         // A growth begun meanwhile hides the cover when it ends.
         if (self && !self->Glow.isActive())
             self->ui->Panel4->setVisible(false);
@@ -237,14 +250,14 @@ void OpenAccountWindow(const QString &address)
     if (acctfrm)
         acctfrm->Close();
     auto *window = new Tacctfrm(bar, hostDesktop);
-    ApplicationWindows::Adopt(window);
+    ApplicationWindows::adopt(window);
     // Stored before FormCreate lets pending events run, so that an account
     // link handled there replaces this window instead of being replaced by it.
     acctfrm = window;
     window->FormCreate();
     if (acctfrm != window)
         return;
-    window->WebBrowser1().Navigate(address);
+    window->WebBrowser1().navigate(address);
     window->SetTop(bar.Height());
     // Each half floored on its own: 810 wide at Left 107 gives 405 + 107 - 173.
     window->SetLeft(bar.Width() / 2 + bar.Left() - window->Width() / 2);

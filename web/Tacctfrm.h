@@ -58,7 +58,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Hidden for good: the page goes, then what the window held to show it.
+    void releasePage();
     AccountBar &m_bar;
+    ErrorReporter &m_reporter;
     std::unique_ptr<Ui::Tacctfrm> ui;
     std::unique_ptr<Browser> m_browser;
     // The window had the keyboard when the growth collapsed it to no height.

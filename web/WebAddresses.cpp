@@ -7,7 +7,7 @@ QString HomeUrl()
     return QStringLiteral(ZORVEL_SERVER "/Brenvo/");
 }
 
-QString PageUrl(const char *pageName)
+QString pageUrl(const char *pageName)
 {
     return HomeUrl() + QLatin1String(pageName);
 }

@@ -19,7 +19,7 @@ inline constexpr const char *ServerError = "Server Error in '/Brenvo' Applicatio
 }
 
 // HomeUrl followed by the page name.
-QString PageUrl(const char *pageName);
+QString pageUrl(const char *pageName);
 
 // True when pattern occurs anywhere in text, both upper-cased under the user's locale.
 bool containsText(const QString &text, const QString &pattern);

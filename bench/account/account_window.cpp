@@ -5,6 +5,7 @@
 #include "AccountBar.h"
 #include "ApplicationWindows.h"
 #include "BarNavigationRules.h"
+#include "ErrorReporter.h"
 #include "Tacctfrm.h"
 #include "WebAddresses.h"
 #include "WebEngineBrowser.h"
@@ -44,19 +45,19 @@ double median(std::vector<double> v)
 
 class BenchBar : public QWidget, public AccountBar {
 public:
-    BenchBar()
+    explicit BenchBar(ErrorReporter &reporter)
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
     {
         setGeometry(235, 0, 810, 62);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        browser = new WebEngineBrowser(this);
+        browser = new WebEngineBrowser(reporter, this);
         layout->addWidget(browser->widget());
     }
     int Left() const override { return x(); }
     int Width() const override { return width(); }
     int Height() const override { return height(); }
-    void NavigateHome() override { browser->Navigate(HomeUrl()); }
+    void navigateHome() override { browser->navigate(HomeUrl()); }
     WebEngineBrowser *browser;
 };
 
@@ -69,10 +70,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
-    BenchBar bar;
-    installBarNavigationRules(*bar.browser, bar, Desktop{nullptr, nullptr, [](QWidget *parent) -> std::unique_ptr<Browser> {
-                                                   return std::make_unique<WebEngineBrowser>(parent);
-                                               }});
+    MessageBoxErrorReporter reporter;
+    BenchBar bar(reporter);
+    installBarNavigationRules(*bar.browser, bar,
+                              Desktop{nullptr, nullptr,
+                                      [&reporter](QWidget *parent) -> std::unique_ptr<Browser> {
+                                          return std::make_unique<WebEngineBrowser>(reporter, parent);
+                                      },
+                                      &reporter});
     bar.show();
 
     std::vector<double> toFull, toDocument, growth, expected;
@@ -89,7 +94,7 @@ int main(int argc, char *argv[])
         static_cast<QWebEngineView *>(bar.browser->widget())->page()->runJavaScript(
             QStringLiteral("document.querySelector('a[href*=\"Account.aspx\"]').click()"));
     };
-    bar.browser->OnDocumentComplete = [&] {
+    bar.browser->onDocumentComplete = [&] {
         errorPageSendsTheBarHome(*bar.browser);
         if (waitingForHome) {
             waitingForHome = false;
@@ -105,8 +110,8 @@ int main(int argc, char *argv[])
         Tacctfrm *w = acctfrm;
         if (!w->property("benchHooked").toBool()) {
             w->setProperty("benchHooked", true);
-            auto original = w->WebBrowser1().OnDocumentComplete;
-            w->WebBrowser1().OnDocumentComplete = [&, original] {
+            auto original = w->WebBrowser1().onDocumentComplete;
+            w->WebBrowser1().onDocumentComplete = [&, original] {
                 if (!completed)
                     completed = clock.nsecsElapsed();
                 original();
@@ -132,7 +137,7 @@ int main(int argc, char *argv[])
     });
     clock.start();
     poll.start();
-    bar.browser->Navigate(HomeUrl());
+    bar.browser->navigate(HomeUrl());
     QTimer::singleShot(120000, &app, [&] {
         std::fprintf(stderr, "bench_account_window: timed out after %d rounds\n", round);
         app.exit(1);
@@ -149,6 +154,6 @@ int main(int argc, char *argv[])
                 grown / ticksMs, ticksMs);
     std::printf("  click to full height                         %8.1f  (%.2f x ticks + page load, %.1f)\n",
                 median(toFull), median(toFull) / (ticksMs + load), ticksMs + load);
-    ApplicationWindows::DestroyAll();
+    ApplicationWindows::destroyAll();
     return result;
 }

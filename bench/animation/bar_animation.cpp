@@ -42,7 +42,7 @@ void report(const char *what, std::vector<double> ms, double nominal)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    RegisterHookMessage();
+    registerHookMessage();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());

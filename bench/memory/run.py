@@ -4,7 +4,8 @@
 Under its own Xvfb with the budget web application (demo household) on 127.0.0.1:8470,
 it measures the PSS of one bare frameless QtWebEngine view of the home page, then of
 zorvel: with the bar alone; with a preferences dialog open (three browsers); after ten
-Configure / Cancel rounds; and after ten account windows, each replacing the one before.
+Configure / Cancel rounds; with an account window open; after ten account windows, each
+replacing the one before; and once the last of them is closed too.
 Each figure is read once the page has loaded and the browser's processes have settled.
 Run from the build folder's parent:  tests/e2e/isolated.sh /usr/bin/python3 bench/memory/run.py [rounds]"""
 
@@ -28,6 +29,7 @@ import fault_support as f  # noqa: E402
 ROUNDS = int(sys.argv[1]) if len(sys.argv) > 1 else 3
 SETTLE = 2.0  # seconds for the browser's processes to settle before reading memory
 CANCEL = (192 + 37, 328 + 12)  # the dialog's Cancel button, from its client area's corner
+CLOSE = (326 + 2 + 8, 0 + 8)  # the account window's close button, from its corner
 
 
 def settled_pss_mib(pid):
@@ -59,16 +61,14 @@ def open_dialog(session, proc, bar):
     return dialog
 
 
-def cancel(session, dialog):
+def cancel(session, dialog, bar):
     left, top, _, _ = session.geometry(dialog)
-    f.click(session, left + CANCEL[0], top + CANCEL[1])
+    # The pointer goes straight back to the bar, as a hand does: left beside it,
+    # the bar's hide check would take it out of sight before the next Configure.
+    f.xdotool(session, "mousemove", left + CANCEL[0], top + CANCEL[1], "click", 1,
+              "mousemove", *f.configure_button(session.geometry(bar)))
 
-    def hidden():
-        try:
-            return dialog.get_attributes().map_state != 2
-        except Xlib.error.XError:  # Qt may let the hidden dialog's X window go
-            return True
-    e2e.wait_for(hidden, 10, what="the dialog hidden")
+    e2e.wait_for(lambda: e2e.hidden(dialog), 10, what="the dialog hidden")
 
 
 def zorvel(session):
@@ -78,12 +78,13 @@ def zorvel(session):
     figures = {"bar alone": settled_pss_mib(proc.pid)}
     dialog = open_dialog(session, proc, bar)
     figures["dialog open"] = settled_pss_mib(proc.pid)
-    cancel(session, dialog)
+    cancel(session, dialog, bar)
     for _ in range(9):
-        cancel(session, open_dialog(session, proc, bar))
+        cancel(session, open_dialog(session, proc, bar), bar)
     figures["after 10 Configure/Cancel"] = settled_pss_mib(proc.pid)
     seen = set()
-    for _ in range(10):
+    account = None
+    for number in range(10):
         link = e2e.wait_for(lambda: e2e.first_link(session, bar), 30, what="the bar's sign-in link")
         f.click(session, *link)
 
@@ -98,7 +99,14 @@ def zorvel(session):
         account = e2e.wait_for(new_account_window, 20, what="a new account window")
         seen.add(account.id)
         e2e.wait_for(lambda: session.geometry(account)[3] > 100, 20, what="the account window grown")
+        if number == 0:
+            figures["account window open"] = settled_pss_mib(proc.pid)
     figures["after 10 account windows"] = settled_pss_mib(proc.pid)
+    # The last one closed by its close button, as the nine before were by the next one.
+    left, top, _, _ = session.geometry(account)
+    f.click(session, left + CLOSE[0], top + CLOSE[1])
+    e2e.wait_for(lambda: e2e.hidden(account), 10, what="the account window closed")
+    figures["all 10 closed"] = settled_pss_mib(proc.pid)
     proc.terminate()
     proc.wait(timeout=15)
     return figures

@@ -1,7 +1,7 @@
 // Figures that decide how a push against the top edge is measured and told.
 #pragma once
 
-#include "../../platform/core/HookMessage.h"
+#include "HookMessage.h"
 
 #include <chrono>
 

@@ -27,7 +27,7 @@ struct BarFixture {
 
     void shown()
     {
-        bar->SetBlendValue(255);
+        bar->setBlendValue(255);
         bar->SetTop(0);
         bar->Glow.stop();
         bar->Fade.stop();
@@ -36,7 +36,7 @@ struct BarFixture {
 
     void parked()
     {
-        bar->SetBlendValue(0);
+        bar->setBlendValue(0);
         bar->SetTop(HiddenTop);
         bar->Glow.stop();
         bar->Fade.stop();

@@ -35,7 +35,7 @@ class TestBarAnimation : public QObject {
         std::vector<Frame> frames;
         while (timer.isActive() && int(frames.size()) < limit) {
             (bar.*tick)();
-            frames.push_back({bar.BlendValue(), bar.Top()});
+            frames.push_back({bar.blendValue(), bar.Top()});
         }
         return frames;
     }
@@ -78,8 +78,8 @@ private slots:
         QFETCH(int, blend);
         QFETCH(int, step);
         std::int32_t counter = step;
-        const BarAnimation::Tick tick = glow ? BarAnimation::GlowTick(std::uint8_t(blend), counter)
-                                             : BarAnimation::FadeTick(std::uint8_t(blend), counter);
+        const BarAnimation::Tick tick = glow ? BarAnimation::glowTick(std::uint8_t(blend), counter)
+                                             : BarAnimation::fadeTick(std::uint8_t(blend), counter);
         QTEST(int(tick.blendValue), "expectedBlend");
         QTEST(tick.top, "expectedTop");
         QTEST(tick.finished, "finished");
@@ -90,7 +90,7 @@ private slots:
     {
         BarFixture f;
         f.parked();
-        f.browser().Complete(QStringLiteral("home"));
+        f.browser().complete(QStringLiteral("home"));
         ::StrokeCount = 12;
         f.bar->StartGlow();
         QCOMPARE(::StrokeCount, 0);
@@ -103,7 +103,7 @@ private slots:
         std::vector<Frame> frames;
         while (f.bar->Glow.isActive() && frames.size() < 100) {
             f.bar->GlowTimer();
-            frames.push_back({f.bar->BlendValue(), f.bar->Top()});
+            frames.push_back({f.bar->blendValue(), f.bar->Top()});
             repaintsAfter.push_back(f.browser().repaints);
         }
         compareFrames(frames, showFrames);
@@ -128,7 +128,7 @@ private slots:
     {
         BarFixture f;
         f.shown();
-        f.browser().Complete(QStringLiteral("home"));
+        f.browser().complete(QStringLiteral("home"));
         ::StrokeCount = 7;
         f.bar->SpeedButton2Click();
         QVERIFY(f.bar->Fade.isActive());
@@ -150,7 +150,7 @@ private slots:
         f.bar->HideTimerTimer();
         QCOMPARE(::StrokeCount, 0);
         QCOMPARE(f.bar->Top(), HiddenTop);
-        QCOMPARE(int(f.bar->BlendValue()), 255);
+        QCOMPARE(int(f.bar->blendValue()), 255);
         QVERIFY(f.bar->Fade.isActive());
         QVERIFY(!f.bar->HideTimer.isActive());
         QCOMPARE(f.bar->HideTimer.interval(), 5000);
@@ -224,7 +224,7 @@ private slots:
         acctfrm = nullptr;
         QVERIFY(keptByCheck);
         QCOMPARE(f.bar->Top(), HiddenTop);
-        QCOMPARE(int(f.bar->BlendValue()), 0);
+        QCOMPARE(int(f.bar->blendValue()), 0);
     }
 
     void applyWhileShownIsOneTick()
@@ -265,7 +265,7 @@ private slots:
         // The blend value is still 0: the first hide tick ends the hide.
         f.bar->FadeTimer();
         QVERIFY(!f.bar->Fade.isActive());
-        QCOMPARE(int(f.bar->BlendValue()), 0);
+        QCOMPARE(int(f.bar->blendValue()), 0);
         QCOMPARE(f.bar->Top(), HiddenTop);
         // The show goes on from its own step and ends shown.
         const std::vector<Frame> rest(showFrames.begin() + 1, showFrames.end());
@@ -286,7 +286,7 @@ private slots:
         run(*f.bar, f.bar->Fade, &TForm1::FadeTimer);
         // Parked at the same Top as any bar: its lower 56 px stay, transparent.
         QCOMPARE(f.bar->geometry(), QRect(235, HiddenTop, 810, 150));
-        QCOMPARE(int(f.bar->BlendValue()), 0);
+        QCOMPARE(int(f.bar->blendValue()), 0);
         f.bar->StartGlow();
         compareFrames(run(*f.bar, f.bar->Glow, &TForm1::GlowTimer), showFrames);
         QCOMPARE(f.bar->geometry(), QRect(235, 0, 810, 150));

@@ -54,7 +54,7 @@ private slots:
             QCOMPARE(bar->geometry(), QRect(235, 0, 810, 62));
             QCOMPARE(::Sensitivity, 50);
             QCOMPARE(::TopPos, 1);
-            QCOMPARE(bar->BlendValue(), 255);
+            QCOMPARE(bar->blendValue(), 255);
             QVERIFY(bar->HideTimer.isActive());
             QCOMPARE(bar->HideTimer.interval(), 10000);
             QVERIFY(bar->Update.isActive());

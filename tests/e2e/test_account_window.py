@@ -58,7 +58,7 @@ with e2e.Session() as s:
     xdotool(s, "key", "Tab")
     xdotool(s, "type", "--delay", "20", "demo")
     xdotool(s, "key", "Return")
-    e2e.wait_for(lambda: account.get_attributes().map_state != 2, 20, what="the account window to hide")
+    e2e.wait_for(lambda: e2e.hidden(account), 20, what="the account window to hide")
     check(True, "signing in ends the flow: the account window hides")
 
     def signed_in():

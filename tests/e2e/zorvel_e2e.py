@@ -30,6 +30,14 @@ def wait_for(condition, timeout=20.0, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def hidden(window):
+    """True once a window is unmapped; a window hidden for good also lets its X window go."""
+    try:
+        return window.get_attributes().map_state != X.IsViewable
+    except xerror.BadWindow:
+        return True
+
+
 class Check:
     """Collects failed checks so a test reports all of them, then exits non-zero."""
 

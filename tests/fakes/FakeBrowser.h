@@ -4,6 +4,7 @@
 #include "Browser.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -14,30 +15,36 @@ public:
     explicit FakeBrowser(QWidget *parent) : m_widget(new QWidget(parent)) {}
 
     QWidget *widget() override { return m_widget; }
-    void Navigate(const QString &address) override
+    void navigate(const QString &address) override
     {
         navigations << address;
         if (log)
             log->append(QStringLiteral("navigate ") + address);
         // A real browser asks before it goes anywhere, also when told to go.
         bool cancel = false;
-        if (OnBeforeNavigate)
-            OnBeforeNavigate(address, cancel);
+        if (onBeforeNavigate)
+            onBeforeNavigate(address, cancel);
         if (cancel)
             cancelled << address;
     }
     std::optional<PageSnapshot> document() const override { return snapshot; }
-    void Repaint() override { ++repaints; }
-    void Release() override { released = true; }
+    void repaint() override { ++repaints; }
+    void release(std::function<void()> gone = {}) override
+    {
+        released = true;
+        // Later, as an engine's view goes only once whatever runs now has returned.
+        if (gone)
+            QTimer::singleShot(0, m_widget, std::move(gone));
+    }
     // At once, unless the test holds the layout back; then when it lets it go.
-    void WhenLaidOutAtWidgetSize(std::function<void()> then) override
+    void whenLaidOutAtWidgetSize(std::function<void()> then) override
     {
         if (layoutLags)
             layoutWaiters.push_back(std::move(then));
         else
             then();
     }
-    void LayoutCatchesUp()
+    void layoutCatchesUp()
     {
         layoutLags = false;
         for (auto waiters = std::exchange(layoutWaiters, {}); auto &then : waiters)
@@ -45,18 +52,18 @@ public:
     }
 
     // Simulates the page, or a frame, finishing its load with this text.
-    void Complete(const QString &text, bool isHtml = true, bool hasBody = true)
+    void complete(const QString &text, bool isHtml = true, bool hasBody = true)
     {
         snapshot = PageSnapshot{isHtml, hasBody, text};
-        if (OnDocumentComplete)
-            OnDocumentComplete();
+        if (onDocumentComplete)
+            onDocumentComplete();
     }
     // Simulates a navigation the page itself starts (a link, a frame, a form post).
-    bool PageNavigates(const QString &address)
+    bool pageNavigates(const QString &address)
     {
         bool cancel = false;
-        if (OnBeforeNavigate)
-            OnBeforeNavigate(address, cancel);
+        if (onBeforeNavigate)
+            onBeforeNavigate(address, cancel);
         if (!cancel)
             navigations << address;
         return !cancel;

@@ -1,9 +1,11 @@
 #pragma once
 // Fakes of the desktop facilities: a screen and pointer set by the test, a
-// shell that records what it was asked to open, a reporter that records errors.
+// shell that records what it was asked to open, a reporter that records errors,
+// an instance guard's desktop that records what the guard did.
 #include "Desktop.h"
 #include "ErrorReporter.h"
 #include "FakeBrowser.h"
+#include "InstanceGuardDesktop.h"
 #include "ScreenPointer.h"
 #include "Shell.h"
 
@@ -12,8 +14,8 @@
 
 class FakeScreen : public ScreenPointer {
 public:
-    std::optional<QPoint> CursorPos() const override { return cursor; }
-    int PrimaryScreenWidth() const override { return width; }
+    std::optional<QPoint> cursorPos() const override { return cursor; }
+    int primaryScreenWidth() const override { return width; }
     std::optional<QPoint> cursor = QPoint(-5000, 5000); // none: over no window of the display
     int width = 1280;
 };
@@ -25,13 +27,13 @@ public:
         QString file;
         QString parameter;
     };
-    void OpenProgram(QWidget *owner, const QString &file, const QString &parameter) override
+    void openProgram(QWidget *owner, const QString &file, const QString &parameter) override
     {
         programs.push_back({owner, file, parameter});
         if (log)
             log->append(QStringLiteral("open ") + file + QLatin1Char(' ') + parameter);
     }
-    void OpenUrl(QWidget *, const QString &address) override { urls << address; }
+    void openUrl(QWidget *, const QString &address) override { urls << address; }
     std::vector<Launch> programs;
     QStringList urls;
     QStringList *log = nullptr;
@@ -39,16 +41,31 @@ public:
 
 class RecordingReporter : public ErrorReporter {
 public:
-    RecordingReporter() { setErrorReporter(this); }
-    ~RecordingReporter() override { setErrorReporter(nullptr); }
     void report(const QString &message) override { messages << message; }
     QStringList messages;
+};
+
+class RecordingGuardDesktop : public InstanceGuardDesktop {
+public:
+    void showAlreadyStarted(const QString &title) override { record(QStringLiteral("box ") + title); }
+    void activateEarlierCopy(const QString &title) override { record(QStringLiteral("activate ") + title); }
+    void requestQuit() override { record(QStringLiteral("quit")); }
+    QStringList *log = nullptr;
+
+private:
+    void record(const QString &entry)
+    {
+        if (log)
+            log->append(entry);
+    }
 };
 
 // A desktop whose browsers are fakes; the last one made is at hand.
 struct FakeDesktop {
     FakeScreen screen;
     FakeShell shell;
+    RecordingReporter reporter;
+    RecordingGuardDesktop instanceGuard;
     std::vector<FakeBrowser *> browsers;
     QStringList *log = nullptr;
 
@@ -59,6 +76,7 @@ struct FakeDesktop {
                            browser->log = log;
                            browsers.push_back(browser.get());
                            return browser;
-                       }};
+                       },
+                       &reporter, &instanceGuard};
     }
 };

@@ -100,7 +100,7 @@ try:
         homes = Pages.served.count("/Brenvo/")
         f.click(s, left + width - 20 + 2 + 8, top + 1 + 8)
         try:
-            e2e.wait_for(lambda: account.get_attributes().map_state != 2, 15, what="the account window hidden")
+            e2e.wait_for(lambda: e2e.hidden(account), 15, what="the account window hidden")
             check(True, "its Exit button closes the window")
         except AssertionError:
             check(False, "its Exit button closes the window")

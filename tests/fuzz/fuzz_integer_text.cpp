@@ -90,14 +90,14 @@ void compare(const QString &text)
     check(got == want, "parseIntegerText agrees with the rules",
           fuzz::shown(text) + QStringLiteral(": ") + describe(got) + QStringLiteral(", the rules say ") + describe(want));
 
-    // StrToInt: the same value, or the error that names the text.
+    // strToInt: the same value, or the error that names the text.
     try {
-        const std::int32_t value = StrToInt(text);
-        check(got && value == *got, "StrToInt gives the parsed value", fuzz::shown(text));
+        const std::int32_t value = strToInt(text);
+        check(got && value == *got, "strToInt gives the parsed value", fuzz::shown(text));
     } catch (const ZorvelError &error) {
-        check(!got, "StrToInt fails only where parsing fails", fuzz::shown(text));
+        check(!got, "strToInt fails only where parsing fails", fuzz::shown(text));
         check(error.message() == u'\'' + text + QStringLiteral("' is not a valid integer value"),
-              "StrToInt's message names the text", error.message());
+              "strToInt's message names the text", error.message());
     }
 }
 

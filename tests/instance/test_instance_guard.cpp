@@ -14,20 +14,6 @@
 #include <QTimer>
 #include <QtTest>
 
-namespace {
-class RecordingGuardDesktop : public InstanceGuardDesktop {
-public:
-    explicit RecordingGuardDesktop(QStringList &log) : m_log(log) { setInstanceGuardDesktop(this); }
-    ~RecordingGuardDesktop() override { setInstanceGuardDesktop(nullptr); }
-    void ShowAlreadyStarted(const QString &title) override { m_log << QStringLiteral("box ") + title; }
-    void ActivateEarlierCopy(const QString &title) override { m_log << QStringLiteral("activate ") + title; }
-    void RequestQuit() override { m_log << QStringLiteral("quit"); }
-
-private:
-    QStringList &m_log;
-};
-}
-
 class TestInstanceGuard : public QObject {
     Q_OBJECT
 
@@ -53,10 +39,10 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(config);
         }
-        RecordingGuardDesktop guardDesktop(m_log);
         FakeDesktop fakes;
         fakes.log = &m_log;
         fakes.shell.log = &m_log;
+        fakes.instanceGuard.log = &m_log;
         PreviousInstance = true;
         {
             TForm1 bar(fakes.desktop(), MouseHookCalls{[this] { m_log << QStringLiteral("hook"); },
@@ -100,12 +86,13 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(QString, title);
         QFETCH(QStringList, expected);
-        RecordingGuardDesktop guardDesktop(m_log);
+        RecordingGuardDesktop guardDesktop;
+        guardDesktop.log = &m_log;
         QCoreApplication::setApplicationName(title);
         PreviousInstance = previous;
         InstanceGuard guard;
         guard.Enabled = enabled;
-        guard.Act();
+        guard.act(guardDesktop);
         QCOMPARE(m_log, expected);
     }
 

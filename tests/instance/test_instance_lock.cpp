@@ -29,29 +29,29 @@ private slots:
     void heldByEveryCopyUntilTheLastEnds()
     {
         auto first = take();
-        QVERIFY(first->Held());
-        QVERIFY(!first->AlreadyExisted());
+        QVERIFY(first->held());
+        QVERIFY(!first->alreadyExisted());
 
         auto refused = take();
-        QVERIFY(refused->Held());
-        QVERIFY(refused->AlreadyExisted());
+        QVERIFY(refused->held());
+        QVERIFY(refused->alreadyExisted());
 
         // The first copy ends while the refused one still runs: the lock lives on.
         first.reset();
         auto third = take();
-        QVERIFY(third->AlreadyExisted());
+        QVERIFY(third->alreadyExisted());
 
         refused.reset();
         third.reset();
-        QVERIFY(!take()->AlreadyExisted());
+        QVERIFY(!take()->alreadyExisted());
     }
 
     void otherNamesAreOtherLocks()
     {
         auto zorvel = take(QStringLiteral("ZORVEL"));
-        QVERIFY(!take(QStringLiteral("ZORBAR"))->AlreadyExisted());
-        QVERIFY(!take(QStringLiteral("ZORVEL.BIN"))->AlreadyExisted());
-        QVERIFY(take(QStringLiteral("ZORVEL"))->AlreadyExisted());
+        QVERIFY(!take(QStringLiteral("ZORBAR"))->alreadyExisted());
+        QVERIFY(!take(QStringLiteral("ZORVEL.BIN"))->alreadyExisted());
+        QVERIFY(take(QStringLiteral("ZORVEL"))->alreadyExisted());
     }
 
     void killedHolderLeavesNothingBehind()
@@ -63,7 +63,7 @@ private slots:
         if (child == 0) {
             ::close(ready[0]);
             InstanceLock lock(QStringLiteral("ZORVEL"), m_dir.path());
-            const char held = lock.Held() ? '1' : '0';
+            const char held = lock.held() ? '1' : '0';
             if (::write(ready[1], &held, 1) != 1)
                 ::_exit(1);
             for (;;)
@@ -74,12 +74,12 @@ private slots:
         QCOMPARE(::read(ready[0], &held, 1), ssize_t(1));
         ::close(ready[0]);
         QCOMPARE(held, '1');
-        const bool seenWhileRunning = take()->AlreadyExisted();
+        const bool seenWhileRunning = take()->alreadyExisted();
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         QVERIFY(seenWhileRunning);
-        QVERIFY(!take()->AlreadyExisted());
+        QVERIFY(!take()->alreadyExisted());
     }
 
     void ofCopiesStartedTogetherExactlyOneIsFirst()
@@ -103,7 +103,7 @@ private slots:
                 while (::read(start[0], &byte, 1) > 0) {
                 }
                 InstanceLock lock(QStringLiteral("ZORVEL"), m_dir.path());
-                const char result = !lock.Held() ? 'x' : lock.AlreadyExisted() ? 'r' : 'f';
+                const char result = !lock.held() ? 'x' : lock.alreadyExisted() ? 'r' : 'f';
                 if (::write(report[1], &result, 1) != 1)
                     ::_exit(1);
                 while (::read(finish[0], &byte, 1) > 0) {
@@ -137,7 +137,7 @@ private slots:
         updater.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("read line")});
         QVERIFY(updater.waitForStarted());
         lock.reset();
-        const bool existed = take()->AlreadyExisted();
+        const bool existed = take()->alreadyExisted();
         updater.closeWriteChannel();
         QVERIFY(updater.waitForFinished());
         QVERIFY(!existed);
@@ -146,10 +146,10 @@ private slots:
     void anUnusableFolderCountsAsAFirstStart()
     {
         InstanceLock nowhere(QStringLiteral("ZORVEL"), m_dir.filePath(QStringLiteral("missing")));
-        QVERIFY(!nowhere.Held());
-        QVERIFY(!nowhere.AlreadyExisted());
+        QVERIFY(!nowhere.held());
+        QVERIFY(!nowhere.alreadyExisted());
         InstanceLock unnamed(QString(), m_dir.path());
-        QVERIFY(!unnamed.Held());
+        QVERIFY(!unnamed.held());
     }
 
     void livesInTheRuntimeFolderOrAPrivateOneUnderTmp_data()
@@ -172,7 +172,7 @@ private slots:
             qunsetenv("XDG_RUNTIME_DIR");
         else
             qputenv("XDG_RUNTIME_DIR", runtime);
-        const QString directory = InstanceLock::DefaultDirectory();
+        const QString directory = InstanceLock::defaultDirectory();
         if (wasSet)
             qputenv("XDG_RUNTIME_DIR", saved);
         else

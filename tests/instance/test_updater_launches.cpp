@@ -77,7 +77,7 @@ private slots:
         QFETCH(QString, expected);
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(directory));
-        const QString path = CheckNowUpdaterPath();
+        const QString path = checkNowUpdaterPath();
         QDir::setCurrent(before);
         QCOMPARE(path, expected);
     }

@@ -46,10 +46,10 @@ void TestAnchors::places()
     QFETCH(int, edges);
     QFETCH(QSize, parent);
     QFETCH(QRect, expected);
-    QCOMPARE(Anchors::Place(QRect(10, 20, 100, 30), QSize(200, 100), parent, edges), expected);
+    QCOMPARE(Anchors::place(QRect(10, 20, 100, 30), QSize(200, 100), parent, edges), expected);
 }
 
-// A hidden parent gets its resize events only when shown: Relayout places the
+// A hidden parent gets its resize events only when shown: relayout places the
 // anchored children, and theirs, at once.
 void TestAnchors::followsAHiddenParentOnRelayout()
 {
@@ -59,11 +59,11 @@ void TestAnchors::followsAHiddenParentOnRelayout()
     child->setGeometry(10, 20, 100, 30);
     auto *grandchild = new QWidget(child);
     grandchild->setGeometry(5, 5, 80, 10);
-    Anchors::Attach(child, Anchors::All);
-    Anchors::Attach(grandchild, Anchors::Right | Anchors::Top);
+    Anchors::attach(child, Anchors::All);
+    Anchors::attach(grandchild, Anchors::Right | Anchors::Top);
 
     parent.resize(300, 150);
-    Anchors::Relayout(&parent);
+    Anchors::relayout(&parent);
     QCOMPARE(child->geometry(), QRect(10, 20, 200, 80));
     QCOMPARE(grandchild->geometry(), QRect(105, 5, 80, 10));
 }

@@ -35,7 +35,7 @@ public:
         log << QStringLiteral("toppos %1").arg(value);
     }
     void PlaceBar(int index) override { log << QStringLiteral("place %1").arg(index); }
-    void NavigateHome() override
+    void navigateHome() override
     {
         log << QStringLiteral("home");
         savedBeforeHome = !configPath.isEmpty() && QFile::exists(configPath);

@@ -29,7 +29,7 @@ class TestPreferences : public QObject {
     QTemporaryDir m_config;
     FakeDesktop m_fakes;
     FakePreferencesBar m_bar;
-    std::unique_ptr<RecordingReporter> m_reporter;
+    RecordingReporter *m_reporter = &m_fakes.reporter;
     std::vector<std::unique_ptr<TPreferences>> m_dialogs;
 
     QString configPath() const { return m_config.filePath(QStringLiteral("zorvel/config.ini")); }
@@ -87,13 +87,12 @@ private slots:
         m_fakes.browsers.clear();
         m_fakes.shell.programs.clear();
         m_fakes.shell.urls.clear();
-        m_reporter = std::make_unique<RecordingReporter>();
+        m_reporter->messages.clear();
     }
 
     void cleanup()
     {
         m_dialogs.clear();
-        m_reporter.reset();
     }
 
     void windowAndControlsAsDesigned()
@@ -252,10 +251,10 @@ private slots:
         TPreferences *d = openDialog();
         QCOMPARE(m_fakes.browsers.size(), size_t(2));
         QCOMPARE(&d->WebBrowser1(), static_cast<Browser *>(m_fakes.browsers[0]));
-        QCOMPARE(m_fakes.browsers[0]->navigations, QStringList{PageUrl(Page::ManageTypes)});
-        QCOMPARE(m_fakes.browsers[1]->navigations, QStringList{PageUrl(Page::ModUser)});
+        QCOMPARE(m_fakes.browsers[0]->navigations, QStringList{pageUrl(Page::ManageTypes)});
+        QCOMPARE(m_fakes.browsers[1]->navigations, QStringList{pageUrl(Page::ModUser)});
         for (FakeBrowser *browser : m_fakes.browsers) {
-            QVERIFY(!browser->OnBeforeNavigate && !browser->OnDocumentComplete);
+            QVERIFY(!browser->onBeforeNavigate && !browser->onDocumentComplete);
             QCOMPARE(browser->widget()->parentWidget()->size(), QSize(335, 285));
         }
         QCOMPARE(m_fakes.browsers[0]->widget()->parentWidget()->objectName(), QStringLiteral("WebBrowser1"));
@@ -477,6 +476,10 @@ private slots:
         // Never shown again: its pages go.
         QVERIFY(static_cast<FakeBrowser &>(d->WebBrowser1()).released);
         QVERIFY(static_cast<FakeBrowser &>(d->WebBrowser2()).released);
+        // And once they have gone, the native window that showed them.
+        QVERIFY(d->windowHandle());
+        QCoreApplication::processEvents();
+        QVERIFY(!d->windowHandle());
         QVERIFY(m_bar.log.isEmpty());
         QVERIFY(!QFile::exists(configPath()));
         TPreferences *next = openDialog();
@@ -484,7 +487,8 @@ private slots:
         QCOMPARE(slider(next, "TrackBar1")->value(), 50);
         QPointer<TPreferences> alive(next);
         QVERIFY(next->close());
-        QVERIFY(alive && next->isHidden());
+        QCoreApplication::processEvents();
+        QVERIFY(alive && next->isHidden() && !next->windowHandle());
     }
 
     void failedWriteKeepsTheFileAndStopsApply()
@@ -510,7 +514,7 @@ private slots:
         click(d, "Button1");
         QCOMPARE(m_fakes.shell.programs.size(), size_t(1));
         QCOMPARE(m_fakes.shell.programs[0].owner, static_cast<QWidget *>(d));
-        QCOMPARE(m_fakes.shell.programs[0].file, CheckNowUpdaterPath());
+        QCOMPARE(m_fakes.shell.programs[0].file, checkNowUpdaterPath());
         QCOMPARE(m_fakes.shell.programs[0].parameter, QStringLiteral("/checknow"));
         QVERIFY(m_bar.log.isEmpty());
 

@@ -47,7 +47,7 @@ private slots:
         m_fakes.screen.width = 1280;
     }
 
-    void cleanup() { ApplicationWindows::DestroyAll(); }
+    void cleanup() { ApplicationWindows::destroyAll(); }
 
     void eachClickOpensAFreshDialog()
     {
@@ -65,7 +65,7 @@ private slots:
         QPointer<TPreferences> closed(opened[0]);
         closed->close();
         QVERIFY(closed && closed->isHidden());
-        ApplicationWindows::DestroyAll();
+        ApplicationWindows::destroyAll();
         QVERIFY(!closed);
         QVERIFY(dialogs().isEmpty());
     }

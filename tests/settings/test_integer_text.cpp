@@ -94,8 +94,8 @@ void TestIntegerText::parses()
 
 void TestIntegerText::strToIntReturnsTheValue()
 {
-    QCOMPARE(StrToInt(QStringLiteral("  -2147483648")), std::numeric_limits<std::int32_t>::min());
-    QCOMPARE(StrToInt(QStringLiteral("$FF")), 255);
+    QCOMPARE(strToInt(QStringLiteral("  -2147483648")), std::numeric_limits<std::int32_t>::min());
+    QCOMPARE(strToInt(QStringLiteral("$FF")), 255);
 }
 
 void TestIntegerText::strToIntNamesTheTextUnchanged_data()
@@ -111,7 +111,7 @@ void TestIntegerText::strToIntNamesTheTextUnchanged()
 {
     QFETCH(QString, text);
     try {
-        StrToInt(text);
+        strToInt(text);
         QFAIL("no error raised");
     } catch (const ZorvelError &error) {
         QCOMPARE(error.message(), QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value"));

@@ -210,7 +210,7 @@ with SESSIONS[sys.argv[1]]() as s:
     s.key("Tab")
     s.type("demo")
     s.key("Return")
-    e2e.wait_for(lambda: account.get_attributes().map_state != X.IsViewable, 20, what="the account window to hide")
+    e2e.wait_for(lambda: e2e.hidden(account), 20, what="the account window to hide")
     check(True, "typing into the account window signs in")
 
     field = e2e.wait_for(lambda: e2e.first_link(s, bar) is None and first_field(s, bar), 30,

@@ -22,7 +22,7 @@ public:
     int Left() const override { return left; }
     int Width() const override { return width; }
     int Height() const override { return height; }
-    void NavigateHome() override { browser->Navigate(HomeUrl()); }
+    void navigateHome() override { browser->navigate(HomeUrl()); }
 
     int left = 107, width = 810, height = 62;
     FakeBrowser *browser;

@@ -58,7 +58,7 @@ class TestAccountWindow : public QObject {
     QList<int> grow(Tacctfrm *window, const QString &text, int *ticks = nullptr)
     {
         HeightRecorder recorder(window);
-        browserOf(window)->Complete(text);
+        browserOf(window)->complete(text);
         int n = 0;
         while (window->Glow.isActive() && n < 100) {
             window->GlowTimer();
@@ -72,9 +72,10 @@ class TestAccountWindow : public QObject {
 private slots:
     void init()
     {
-        ApplicationWindows::DestroyAll();
+        ApplicationWindows::destroyAll();
         acctfrm = nullptr;
         m_fakes.browsers.clear();
+        m_fakes.reporter.messages.clear();
     }
 
     void buildsTheDesignedWindow()
@@ -191,7 +192,7 @@ private slots:
         QFETCH(int, target);
         FakeBar bar(m_fakes);
         Tacctfrm *w = open(bar);
-        browserOf(w)->Complete(text);
+        browserOf(w)->complete(text);
         QCOMPARE(TargetHeight, target);
         QVERIFY(w->Glow.isActive());
     }
@@ -207,10 +208,10 @@ private slots:
         QString word = QStringLiteral("W");
         while (metrics.horizontalAdvance(word + word + QLatin1Char('W')) < room - 4)
             word += QLatin1Char('W');
-        browserOf(w)->Complete(word + QStringLiteral("      ") + word);
+        browserOf(w)->complete(word + QStringLiteral("      ") + word);
         QCOMPARE(w->Memo1LineCount(), 1);
         // A long run of characters breaks where the box breaks it.
-        browserOf(w)->Complete(QString(200, QLatin1Char('W')) + QStringLiteral("\r\nshort\r\n") + word + word + word);
+        browserOf(w)->complete(QString(200, QLatin1Char('W')) + QStringLiteral("\r\nshort\r\n") + word + word + word);
         const int counted = w->Memo1LineCount();
         QVERIFY(counted > 4);
         memo->show();
@@ -287,9 +288,9 @@ private slots:
         QVERIFY(w->Panel4()->isVisible());
         // A page completed meanwhile grows again; the first layout's answer
         // leaves the cover to the end of that growth.
-        browser->Complete(lines(10));
+        browser->complete(lines(10));
         QVERIFY(w->Glow.isActive());
-        browser->LayoutCatchesUp();
+        browser->layoutCatchesUp();
         QVERIFY(w->Panel4()->isVisible());
         grow(w, lines(10));
         QCOMPARE(w->Height(), 284);
@@ -335,27 +336,27 @@ private slots:
     {
         FakeBar bar(m_fakes);
         Tacctfrm *w = open(bar);
-        browserOf(w)->Complete(lines(10));
+        browserOf(w)->complete(lines(10));
         w->GlowTimer();
         w->GlowTimer();
         // A frame completes mid-growth: a new target, the step kept.
-        browserOf(w)->Complete(lines(2));
+        browserOf(w)->complete(lines(2));
         QCOMPARE(GrowStep, 2);
         QCOMPARE(grow(w, QString()), (QList<int>{4, 8, 16, 24}));
         // A completed document with no document changes nothing.
         browserOf(w)->snapshot.reset();
-        browserOf(w)->OnDocumentComplete();
+        browserOf(w)->onDocumentComplete();
         QVERIFY(!w->Glow.isActive());
         QCOMPARE(TargetHeight, 24);
     }
 
     void aFailingDocumentKeepsTheTarget()
     {
-        RecordingReporter reporter;
+        RecordingReporter &reporter = m_fakes.reporter;
         FakeBar bar(m_fakes);
         Tacctfrm *w = open(bar);
         grow(w, lines(2));
-        runGuarded([&] { browserOf(w)->Complete(lines(10), false); });
+        runGuarded(reporter, [&] { browserOf(w)->complete(lines(10), false); });
         QCOMPARE(TargetHeight, 76);
         QVERIFY(!w->Glow.isActive());
         QCOMPARE(reporter.messages.size(), 1);
@@ -366,22 +367,26 @@ private slots:
         FakeBar bar(m_fakes);
         Tacctfrm *w = open(bar);
         // The flow's end is refused in the window, which closes right after.
-        QVERIFY(!browserOf(w)->PageNavigates(HomeUrl() + QStringLiteral("default.ASPX?signedIn=1")));
+        QVERIFY(!browserOf(w)->pageNavigates(HomeUrl() + QStringLiteral("default.ASPX?signedIn=1")));
         QVERIFY(w->isVisible());
         QVERIFY(!browserOf(w)->released);
         QCoreApplication::processEvents();
         QVERIFY(!w->isVisible());
-        // Never shown again: its page goes.
+        // Never shown again: its page goes, then the native window that showed it.
         QVERIFY(browserOf(w)->released);
+        QCoreApplication::processEvents();
+        QVERIFY(!w->windowHandle());
         QCOMPARE(bar.browser->navigations, QStringList{HomeUrl()});
         // Links among account pages stay in the window.
-        QVERIFY(browserOf(w)->PageNavigates(HomeUrl() + QStringLiteral("NewAccount.aspx")));
+        QVERIFY(browserOf(w)->pageNavigates(HomeUrl() + QStringLiteral("NewAccount.aspx")));
         // Exit does the same; a closed window still sends the bar home when asked again.
         Tacctfrm *second = open(bar);
         QCOMPARE(bar.browser->navigations, (QStringList{HomeUrl(), HomeUrl()}));
         second->findChild<QToolButton *>(QStringLiteral("SpeedButton1"))->click();
         QVERIFY(!second->isVisible());
         QVERIFY(browserOf(second)->released);
+        QCoreApplication::processEvents();
+        QVERIFY(!second->windowHandle());
         QCOMPARE(bar.browser->navigations.size(), 3);
         QCOMPARE(acctfrm, second);
         open(bar);
@@ -408,8 +413,8 @@ private slots:
     {
         FakeBar bar(m_fakes);
         // The second link is handled while the first window's creation lets events run.
-        bar.browser->PageNavigates(HomeUrl() + QStringLiteral("Account.aspx"));
-        bar.browser->PageNavigates(HomeUrl() + QStringLiteral("NewAccount.aspx"));
+        bar.browser->pageNavigates(HomeUrl() + QStringLiteral("Account.aspx"));
+        bar.browser->pageNavigates(HomeUrl() + QStringLiteral("NewAccount.aspx"));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         const QList<Tacctfrm *> windows = [] {

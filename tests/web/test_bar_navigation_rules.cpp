@@ -13,9 +13,10 @@ class TestBarNavigationRules : public QObject {
 private slots:
     void init()
     {
-        ApplicationWindows::DestroyAll();
+        ApplicationWindows::destroyAll();
         acctfrm = nullptr;
         m_fakes.browsers.clear();
+        m_fakes.reporter.messages.clear();
     }
 
     void readsTheTopElementsTextOrNothing()
@@ -44,8 +45,8 @@ private slots:
         QTest::newRow("a name ending in it") << home + "NewAccount.aspx" << true;
         QTest::newRow("another server") << "http://elsewhere.example/x/PasswordAccount.aspx" << true;
         QTest::newRow("home") << home << false;
-        QTest::newRow("logout") << PageUrl(Page::Logout) << false;
-        QTest::newRow("budget types") << PageUrl(Page::ManageTypes) << false;
+        QTest::newRow("logout") << pageUrl(Page::Logout) << false;
+        QTest::newRow("budget types") << pageUrl(Page::ManageTypes) << false;
         QTest::newRow("account without the page") << home + "Account.asp" << false;
     }
 
@@ -55,7 +56,7 @@ private slots:
         QFETCH(bool, handedOver);
         FakeBar bar(m_fakes);
         // A link, a frame and a form post all reach the bar as one before-navigate.
-        QCOMPARE(bar.browser->PageNavigates(address), !handedOver);
+        QCOMPARE(bar.browser->pageNavigates(address), !handedOver);
         QCoreApplication::processEvents();
         QCOMPARE(acctfrm != nullptr, handedOver);
         if (handedOver) {
@@ -69,8 +70,8 @@ private slots:
     void theProgramsOwnNavigationsProceed()
     {
         FakeBar bar(m_fakes);
-        bar.browser->Navigate(HomeUrl());
-        bar.browser->Navigate(PageUrl(Page::Logout));
+        bar.browser->navigate(HomeUrl());
+        bar.browser->navigate(pageUrl(Page::Logout));
         QCOMPARE(bar.browser->cancelled, QStringList{});
     }
 
@@ -78,14 +79,14 @@ private slots:
     {
         FakeBar bar(m_fakes);
         const QString budgets = HomeUrl() + QStringLiteral("Default.aspx?month=3");
-        bar.browser->PageNavigates(budgets);
-        bar.browser->PageNavigates(HomeUrl() + QStringLiteral("Account.aspx"));
+        bar.browser->pageNavigates(budgets);
+        bar.browser->pageNavigates(HomeUrl() + QStringLiteral("Account.aspx"));
         QCoreApplication::processEvents();
         Tacctfrm *first = acctfrm;
         QVERIFY(first && first->isVisible());
         QCOMPARE(bar.browser->navigations, QStringList{budgets});
 
-        bar.browser->PageNavigates(HomeUrl() + QStringLiteral("NewAccount.aspx"));
+        bar.browser->pageNavigates(HomeUrl() + QStringLiteral("NewAccount.aspx"));
         QCoreApplication::processEvents();
         QVERIFY(acctfrm != first);
         QVERIFY(!first->isVisible());
@@ -112,7 +113,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, home);
         FakeBar bar(m_fakes);
-        bar.browser->Complete(text);
+        bar.browser->complete(text);
         QCOMPARE(bar.browser->navigations, home ? QStringList{HomeUrl()} : QStringList{});
     }
 
@@ -121,19 +122,19 @@ private slots:
         FakeBar bar(m_fakes);
         // Three documents complete (two frames and the page); each reads the page.
         for (int i = 0; i < 3; ++i)
-            bar.browser->Complete(QStringLiteral("Server Error in '/Brenvo' Application."));
+            bar.browser->complete(QStringLiteral("Server Error in '/Brenvo' Application."));
         QCOMPARE(bar.browser->navigations.size(), 3);
     }
 
     void noDocumentOrNoHtmlChangesNothing()
     {
-        RecordingReporter reporter;
+        RecordingReporter &reporter = m_fakes.reporter;
         FakeBar bar(m_fakes);
-        bar.browser->OnDocumentComplete();
+        bar.browser->onDocumentComplete();
         QCOMPARE(bar.browser->navigations, QStringList{});
         // The real browser guards its callbacks the same way.
-        runGuarded([&] { bar.browser->Complete(QStringLiteral("Server Error in '/Brenvo' Application."), false); });
-        runGuarded([&] { bar.browser->Complete(QStringLiteral("Server Error in '/Brenvo' Application."), true, false); });
+        runGuarded(reporter, [&] { bar.browser->complete(QStringLiteral("Server Error in '/Brenvo' Application."), false); });
+        runGuarded(reporter, [&] { bar.browser->complete(QStringLiteral("Server Error in '/Brenvo' Application."), true, false); });
         QCOMPARE(bar.browser->navigations, QStringList{});
         QCOMPARE(reporter.messages.size(), 2);
         QVERIFY(reporter.messages[0].contains(QStringLiteral("HTML")));
