@@ -134,7 +134,7 @@ def click_into_field(s, window, x, y):
 
 
 SESSIONS = {"sway": SwaySession, "mutter": MutterSession}
-with SESSIONS[sys.argv[1]]() as s:
+with SESSIONS[sys.argv[1]](check) as s:
     s.start()
     # Raw key events tell when XWayland has the keyboard.
     s.root().xinput_select_events([(xinput.AllMasterDevices, xinput.RawKeyPressMask)])
