@@ -137,8 +137,16 @@ EdgeWatcher::~EdgeWatcher()
     if (write(m_wakeFd, &one, sizeof one) < 0) {
         // The counter cannot overflow with one write; the stop flag is set anyway.
     }
-    if (m_thread.joinable())
+    if (m_thread.joinable()) {
+        if (m_thread.get_id() == std::this_thread::get_id()) {
+            // The process is ending on the watcher's own thread: Xlib's default
+            // handler exits when the X server goes away. There is nothing to wait
+            // for, and the connection is gone.
+            m_thread.detach();
+            return;
+        }
         m_thread.join();
+    }
     m_strip.reset();
     close(m_wakeFd);
     XCloseDisplay(m_display);
@@ -146,8 +154,9 @@ EdgeWatcher::~EdgeWatcher()
 
 void EdgeWatcher::OnConnectionLost(Display *, void *self)
 {
-    // Returning keeps the process alive; the program decides what a lost X
-    // server means for it. The watcher only stops.
+    // Reached only when the process's I/O error handler returns (Xlib's
+    // default one ends the process first). Returning keeps the process alive;
+    // the program decides what a lost X server means for it. The watcher only stops.
     static_cast<EdgeWatcher *>(self)->m_connectionLost = true;
 }
 
