@@ -16,7 +16,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -185,12 +184,12 @@ void Tacctfrm::SetHeight(int height)
     // there, the window is taken off the screen and loses the keyboard. It
     // takes the keyboard back when it comes back, if it had it.
     if (height <= 0 && this->height() > 0)
-        m_keyboardWhileCollapsed = windowHandle() && QGuiApplication::focusWindow() == windowHandle();
+        m_keyboardWhileCollapsed = X11Windows::letGoOfKeyboardBeforeUnmap(this);
     resize(width(), height);
     if (height > 0 && m_keyboardWhileCollapsed) {
         m_keyboardWhileCollapsed = false;
         if (isVisible())
-            activateWindow();
+            X11Windows::takeKeyboardBack(this);
     }
 }
 

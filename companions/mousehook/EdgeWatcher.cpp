@@ -90,11 +90,13 @@ std::unique_ptr<EdgeWatcher> EdgeWatcher::Start(std::string &whyNot)
     XIEventMask events{XIAllMasterDevices, static_cast<int>(sizeof mask), mask};
     XISelectEvents(display, root, &events, 1);
     // Windows appearing, going or moving into frames under the root renew the
-    // list of receivers.
-    XSelectInput(display, root, SubstructureNotifyMask);
+    // list of receivers. Under XWayland the root's crossings (detail Inferior)
+    // also tell when the pointer goes off XWayland's windows and comes back.
+    const bool xwayland = EdgeStrip::IsXWayland(display, root);
+    XSelectInput(display, root, SubstructureNotifyMask | (xwayland ? EnterWindowMask | LeaveWindowMask : 0));
     if (randrEventBase >= 0)
         XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-    if (EdgeStrip::IsXWayland(display, root)) {
+    if (xwayland) {
         watcher->m_strip = std::make_unique<EdgeStrip>(display, root);
         watcher->m_ownWindowsChanged = true;
     }
@@ -135,8 +137,16 @@ EdgeWatcher::~EdgeWatcher()
     if (write(m_wakeFd, &one, sizeof one) < 0) {
         // The counter cannot overflow with one write; the stop flag is set anyway.
     }
-    if (m_thread.joinable())
+    if (m_thread.joinable()) {
+        if (m_thread.get_id() == std::this_thread::get_id()) {
+            // The process is ending on the watcher's own thread: Xlib's default
+            // handler exits when the X server goes away. There is nothing to wait
+            // for, and the connection is gone.
+            m_thread.detach();
+            return;
+        }
         m_thread.join();
+    }
     m_strip.reset();
     close(m_wakeFd);
     XCloseDisplay(m_display);
@@ -144,8 +154,9 @@ EdgeWatcher::~EdgeWatcher()
 
 void EdgeWatcher::OnConnectionLost(Display *, void *self)
 {
-    // Returning keeps the process alive; the program decides what a lost X
-    // server means for it. The watcher only stops.
+    // Reached only when the process's I/O error handler returns (Xlib's
+    // default one ends the process first). Returning keeps the process alive;
+    // the program decides what a lost X server means for it. The watcher only stops.
     static_cast<EdgeWatcher *>(self)->m_connectionLost = true;
 }
 
@@ -212,17 +223,22 @@ void EdgeWatcher::Dispatch(XEvent &event)
             // acceleration, as the user sees the pointer go elsewhere.
             const double *value = raw->valuators.values;
             const int count = raw->valuators.mask_len * 8;
+            bool moved = false;
             for (int i = 0; i < count; ++i) {
                 if (!XIMaskIsSet(raw->valuators.mask, i))
                     continue;
                 if (i == ValuatorX) {
-                    m_batchMoved = true;
+                    moved = true;
                 } else if (i == ValuatorY) {
-                    m_batchMoved = true;
+                    moved = true;
                     m_batchDy += *value;
                     m_batchSteps.push_back(*value);
                 }
                 ++value;
+            }
+            if (moved) {
+                m_batchMoved = true;
+                m_arrivals.Moved(raw->time);
             }
         }
         XFreeEventData(m_display, &event.xcookie);
@@ -250,7 +266,9 @@ void EdgeWatcher::Dispatch(XEvent &event)
         m_ownWindowsChanged = true;
         break;
     case EnterNotify:
-        m_enteredStrip = m_enteredStrip || (m_strip && m_strip->IsStrip(event.xcrossing.window));
+    case LeaveNotify:
+        // Selected under XWayland only: on the root and on the strips.
+        m_arrivals.Crossed(event.xcrossing.time);
         break;
     case ConfigureNotify:
         if (!m_strip || m_strip->IsStrip(event.xconfigure.window))
@@ -302,12 +320,9 @@ void EdgeWatcher::MeasureBatch()
     }
     MotionBatch batch;
     batch.intendedDy = m_batchDy;
-    // Under XWayland the pointer's way is seen only over XWayland's windows. The
-    // motion that brings it onto a strip from outside (from a row lower, say)
-    // may come with it, and so may a motion that took it away earlier and that
-    // XWayland hands on late: the first batch after it came is not measured.
-    batch.before = m_enteredStrip ? std::nullopt : m_lastPlace;
-    m_enteredStrip = false;
+    // Under XWayland the pointer's way is seen only over XWayland's windows: a
+    // batch that may hold the motion that brought it back is not measured.
+    batch.before = m_arrivals.TakeBatchTrusted() ? m_lastPlace : std::nullopt;
     batch.after = {rootX, rootY};
     batch.afterOnEdge = onThisScreen && m_edges.IsOnEdge(rootX, rootY);
     batch.buttonHeld = m_batchDragged || (buttons & AnyButtonMask) != 0;

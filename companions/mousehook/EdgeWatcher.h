@@ -4,6 +4,7 @@
 // Under XWayland it also keeps the edge strips (EdgeStrip.h).
 #pragma once
 
+#include "ArrivalGuard.h"
 #include "EdgeMap.h"
 #include "EdgeStrip.h"
 #include "HookTargets.h"
@@ -62,9 +63,9 @@ private:
     std::unique_ptr<EdgeStrip> m_strip;
     bool m_ownWindowsChanged = false;
     bool m_stripMoved = false;
-    // The pointer came onto a strip: where it was before, and the way it took,
-    // XWayland never showed.
-    bool m_enteredStrip = false;
+    // Which batches show the pointer's way from the place before them (all of
+    // them on plain X11).
+    ArrivalGuard m_arrivals;
 
     // The current batch: raw events read since the last pointer query.
     bool m_batchMoved = false;

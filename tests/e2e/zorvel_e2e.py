@@ -95,6 +95,10 @@ class Session:
         self.close()
 
     def close(self):
+        self.end_processes()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def end_processes(self):
         if self.x:
             try:
                 self.x.close()
@@ -114,7 +118,6 @@ class Session:
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
         self.processes.clear()
-        shutil.rmtree(self.home, ignore_errors=True)
 
     # --- X ------------------------------------------------------------------
     def start_x(self, window_manager=False, first=300, last=399):

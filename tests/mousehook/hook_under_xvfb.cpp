@@ -293,6 +293,17 @@ int RunHookOnly()
     return 0;
 }
 
+// Hooked until told to unhook, while the test takes its X server away.
+int RunHookedUntilTold()
+{
+    HookMouse();
+    std::printf("hooked\n");
+    std::fflush(stdout);
+    ReadFrom(0, 30s, "unhook");
+    UnHookMouse();
+    return 0;
+}
+
 std::string OneLine(const std::string &text)
 {
     std::string line = text;
@@ -309,6 +320,8 @@ int main(int argc, char **argv)
         return RunSecondCopy();
     if (argc > 1 && std::strcmp(argv[1], "--hook-only") == 0)
         return RunHookOnly();
+    if (argc > 1 && std::strcmp(argv[1], "--hooked-until-told") == 0)
+        return RunHookedUntilTold();
     signal(SIGPIPE, SIG_IGN);
     const std::string program = [] {
         char path[4096];
@@ -356,6 +369,30 @@ int main(int argc, char **argv)
                   "no XInput: one line on stderr says why (" + OneLine(said) + ")");
             Stop(bare.pid);
         }
+    }
+
+    // The X server goes away under a hooked process: the hook's connection breaks
+    // on its watcher's thread. The process may end there (Xlib's default handler
+    // exits) or carry on and unhook; either way it ends with a status, not aborted.
+    {
+        Server doomed = StartXvfb();
+        if (doomed.pid < 0)
+            Fatal("no Xvfb could be started on displays :140 to :159");
+        Child child = Spawn({program, "--hooked-until-told"}, [&] { setenv("DISPLAY", doomed.name.c_str(), 1); });
+        std::string said = ReadFrom(child.out, 10s, "hooked\n");
+        kill(doomed.pid, SIGKILL);
+        waitpid(doomed.pid, nullptr, 0);
+        int status = 0;
+        bool ended = WaitExit(child.pid, 5000ms, &status);
+        if (!ended && write(child.in, "unhook\n", 7) == 7)
+            ended = WaitExit(child.pid, 5000ms, &status);
+        said += ReadFrom(child.out, 1000ms);
+        close(child.in);
+        close(child.out);
+        if (!ended)
+            Stop(child.pid);
+        Check(ended && WIFEXITED(status) && said.find("terminate") == std::string::npos,
+              "X server gone: the hooked process ends with a status, not aborted (" + OneLine(said) + ")");
     }
 
     Server server = StartXvfb();

@@ -1,8 +1,10 @@
 // The edge's geometry and the measure of a push, without a display.
+#include "ArrivalGuard.h"
 #include "EdgeMap.h"
 #include "EdgeStripLayout.h"
 #include "PushMeter.h"
 
+#include <QStringList>
 #include <QTest>
 
 using namespace mousehook;
@@ -214,6 +216,44 @@ private slots:
                                      edgeRow >= 0 ? std::optional<int>(edgeRow) : std::nullopt)),
                  messages);
         QCOMPARE(meter.Pending(), pending);
+    }
+
+    // Under XWayland: which batches of raw motion are measured from the place
+    // before them. Events in the order they are read, with their server times:
+    // cT a crossing (root or strip EnterNotify/LeaveNotify), mT a raw motion, |
+    // the end of a batch. One + (measured) or - (not) per batch. The orders are
+    // those read under mutter and sway with a core busy.
+    void arrivals_data()
+    {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QString>("measured");
+        QTest::newRow("no crossings (plain X11)") << "m1 | m2 m3 | m4 |" << "+++";
+        QTest::newRow("back, with the motion at the crossing's time") << "m1 | c5 m5 | m9 |" << "+-+";
+        QTest::newRow("back, its motion a millisecond later") << "m1 | c5 m6 | m7 |" << "+-+";
+        QTest::newRow("off and back in one read, the motion long after") << "m1 | c5 c900 m950 m951 | m952 |"
+                                                                             << "+-+";
+        QTest::newRow("a burst of crossings before their motion, split over reads")
+            << "c5 c5 c5 c5 m5 | m5 m5 | m6 |" << "--+";
+        QTest::newRow("a push, then off the window in the same read") << "m4 c5 | m9 |" << "+-";
+        QTest::newRow("motion older than a crossing in a later read") << "c5 m7 | m3 | m8 |" << "--+";
+        QTest::newRow("server time wrapping") << "c4294967290 m4294967290 | m3 |" << "-+";
+        QTest::newRow("motion at the wrap, before the crossing") << "c3 m4 | m4294967290 | m5 |" << "--+";
+    }
+    void arrivals()
+    {
+        QFETCH(QString, events);
+        QFETCH(QString, measured);
+        ArrivalGuard guard;
+        QString got;
+        for (const QString &event : events.split(' ', Qt::SkipEmptyParts)) {
+            if (event == "|")
+                got += guard.TakeBatchTrusted() ? '+' : '-';
+            else if (event.startsWith('c'))
+                guard.Crossed(event.mid(1).toULong());
+            else
+                guard.Moved(event.mid(1).toULong());
+        }
+        QCOMPARE(got, measured);
     }
 
     // A part of a message carries across batches on the edge, and is dropped

@@ -134,7 +134,7 @@ def click_into_field(s, window, x, y):
 
 
 SESSIONS = {"sway": SwaySession, "mutter": MutterSession}
-with SESSIONS[sys.argv[1]]() as s:
+with SESSIONS[sys.argv[1]](check) as s:
     s.start()
     # Raw key events tell when XWayland has the keyboard.
     s.root().xinput_select_events([(xinput.AllMasterDevices, xinput.RawKeyPressMask)])
@@ -177,10 +177,20 @@ with SESSIONS[sys.argv[1]]() as s:
     s.x.sync()
 
     x = 235 + 405
-    # One row lower: each 1-px push only brings the pointer to row 0.
+    # One row lower: each 1-px push only brings the pointer to row 0. Every eight
+    # crossings the hand waits until XWayland has seen the last one: the compositor
+    # queues XWayland's input events only so far (libwayland 1.21 has fixed buffers)
+    # and drops XWayland, and with it every X client, once XWayland falls that far
+    # behind, which a starved XWayland on a busy machine did in this burst.
+    def seen_at(px):
+        p = s.root().query_pointer()
+        return (p.root_x, p.root_y) == (px, 0)
     for i in range(2 * (SENSITIVITY + 1) * PIXELS_PER_MESSAGE):
         s.place(x + i % 5, 1)
         s.move(0, -1)
+        if i % PIXELS_PER_MESSAGE == PIXELS_PER_MESSAGE - 1:
+            e2e.wait_for(lambda: seen_at(x + i % 5), 10, interval=0.005,
+                         what=f"XWayland to see crossing {i + 1} of the row below the edge")
     # The pointer rests on the edge from here on. (Had it left XWayland's surfaces,
     # XWayland would hand on the motion that took it away only when it comes back,
     # in one piece with the first push, which then does not count.)

@@ -33,7 +33,56 @@ exec sh -c 'xhost +si:localuser:root >/dev/null && echo "$WAYLAND_DISPLAY $DISPL
 
 
 class WaylandSession(e2e.Session):
-    """What the tests need of any of them: start(), place(), move(), click(), type(), key()."""
+    """What the tests need of any of them: start(), place(), move(), click(), type(), key().
+
+    The compositor's log (XWayland's output in it) and Zorvel's standard error are files
+    in the session's home. When the test fails (an exception out of the session, or a
+    failed check) they are kept in a folder of their own and their last lines printed:
+    a failure seen once in twenty runs can then be read."""
+
+    LOG_LINES = 60
+
+    def __init__(self, check=None):
+        super().__init__()
+        self.check = check
+        self.logs = []
+        self.failed = False
+
+    def log_file(self, name):
+        path = os.path.join(self.home, name)
+        self.logs.append(path)
+        return open(path, "w")
+
+    def start_zorvel(self, program=None, cwd=None, **kwargs):
+        kwargs.setdefault("stderr", self.log_file("zorvel.log"))
+        return super().start_zorvel(program, cwd, **kwargs)
+
+    def __exit__(self, kind, *rest):
+        self.failed = kind is not None or bool(self.check and self.check.failures)
+        self.close()
+
+    def close(self):
+        self.end_processes()
+        self.end_compositor()
+        if self.failed:
+            self.keep_logs()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def end_compositor(self):
+        """Ends what end_processes() cannot reach: the compositor's XWayland."""
+
+    def keep_logs(self):
+        kept = tempfile.mkdtemp(prefix="zorvel-wayland-failed-")
+        for path in self.logs:
+            if not os.path.exists(path):
+                continue
+            shutil.copy(path, kept)
+            with open(path, errors="replace") as f:
+                lines = f.readlines()
+            print(f"--- {os.path.basename(path)}, last {min(len(lines), self.LOG_LINES)} of {len(lines)} lines",
+                  flush=True)
+            print("".join(lines[-self.LOG_LINES:]), end="", flush=True)
+        print(f"--- the logs are kept in {kept}", flush=True)
 
     def click(self):
         self.button(True)
@@ -60,8 +109,8 @@ class SwaySession(WaylandSession):
     # evdev key codes
     KEYS = {"Tab": 15, "Return": 28, "BackSpace": 14, "End": 107, "Shift": 42}
 
-    def __init__(self):
-        super().__init__()
+    def __init__(self, check=None):
+        super().__init__(check)
         self.input = None
         self.sway_dir = None
         self.sway = None
@@ -82,7 +131,7 @@ class SwaySession(WaylandSession):
         os.chmod(self.sway_dir, 0o755)
         env = {"PATH": "/usr/bin:/bin", "HOME": self.sway_dir, "XDG_RUNTIME_DIR": runtime,
                "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
-        self.sway_log = open(os.path.join(self.home, "sway.log"), "w")
+        self.sway_log = self.log_file("sway.log")
         become = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups"] if as_nobody else []
         self.sway = self.spawn(become + ["sway", "-c", config], env=env, stdout=self.sway_log,
                                stderr=subprocess.STDOUT)
@@ -127,10 +176,12 @@ class SwaySession(WaylandSession):
         self.send(f"key {self.KEYS[name]} 1")
         self.send(f"key {self.KEYS[name]} 0")
 
-    def close(self):
+    def end_processes(self):
         if self.input and self.input.poll() is None:
             self.input.stdin.close()
-        super().close()
+        super().end_processes()
+
+    def end_compositor(self):
         # XWayland is not sway's child but its grandchild, under a fork of sway that
         # waits for it; both keep sway's blocked SIGTERM and its process group.
         if self.sway:
@@ -138,6 +189,9 @@ class SwaySession(WaylandSession):
                 os.killpg(self.sway.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+
+    def close(self):
+        super().close()
         if self.sway_dir:
             shutil.rmtree(self.sway_dir, ignore_errors=True)
 
@@ -146,8 +200,8 @@ class MutterSession(WaylandSession):
     KEYSYMS = {"Tab": 0xFF09, "Return": 0xFF0D, "BackSpace": 0xFF08, "End": 0xFF57, "Shift": 0xFFE1}
     SERVICE = "org.gnome.Mutter.RemoteDesktop"
 
-    def __init__(self):
-        super().__init__()
+    def __init__(self, check=None):
+        super().__init__(check)
         self.remote = None
         self.mutter = None
 
@@ -161,7 +215,7 @@ class MutterSession(WaylandSession):
         log_path = os.path.join(self.home, "mutter.log")
         self.mutter = self.spawn(["mutter", "--headless", "--wayland", "--wayland-display=wayland-zorvel",
                                   "--virtual-monitor", f"{SCREEN[0]}x{SCREEN[1]}"], env=env,
-                                 stdout=subprocess.DEVNULL, stderr=open(log_path, "w"))
+                                 stdout=self.log_file("mutter.log"), stderr=subprocess.STDOUT)
         runtime = self.env["XDG_RUNTIME_DIR"]
 
         def ready():
@@ -220,8 +274,7 @@ class MutterSession(WaylandSession):
         self.remote.NotifyKeyboardKeysym(self.KEYSYMS[name], True)
         self.remote.NotifyKeyboardKeysym(self.KEYSYMS[name], False)
 
-    def close(self):
-        super().close()
+    def end_compositor(self):
         # Its XWayland too.
         if self.mutter:
             try:
