@@ -36,18 +36,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-[[noreturn]] void Fatal(const std::string &what)
+[[noreturn]] void fatal(const std::string &what)
 {
     std::fprintf(stderr, "bench_mousehook: %s\n", what.c_str());
     std::exit(1);
 }
 
-std::set<pid_t> Threads()
+std::set<pid_t> threads()
 {
     std::set<pid_t> tids;
     DIR *dir = opendir("/proc/self/task");
     if (!dir)
-        Fatal("cannot list /proc/self/task");
+        fatal("cannot list /proc/self/task");
     while (dirent *entry = readdir(dir)) {
         if (entry->d_name[0] != '.')
             tids.insert(static_cast<pid_t>(std::atoi(entry->d_name)));
@@ -64,7 +64,7 @@ struct ThreadUse {
     long wakeups = 0;
 };
 
-ThreadUse Use(pid_t tid)
+ThreadUse use(pid_t tid)
 {
     ThreadUse use;
     // The thread's own CPU clock, as pthread_getcpuclockid builds it from the
@@ -98,7 +98,7 @@ ThreadUse Use(pid_t tid)
     return use;
 }
 
-double ProcessCpuMs()
+double processCpuMs()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -112,7 +112,7 @@ struct Server {
 };
 
 // An Xvfb of its own on the first free display of 180 to 199.
-Server StartXvfb()
+Server startXvfb()
 {
     for (int number = 180; number < 200; ++number) {
         const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
@@ -122,7 +122,7 @@ Server StartXvfb()
         const std::string name = ":" + std::to_string(number);
         const pid_t pid = fork();
         if (pid < 0)
-            Fatal("fork failed");
+            fatal("fork failed");
         if (pid == 0) {
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
@@ -145,10 +145,10 @@ Server StartXvfb()
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    Fatal("no Xvfb could be started on displays :180 to :199");
+    fatal("no Xvfb could be started on displays :180 to :199");
 }
 
-void StopXvfb(const Server &server)
+void stopXvfb(const Server &server)
 {
     kill(server.pid, SIGTERM);
     const auto deadline = Clock::now() + 5s;
@@ -162,7 +162,7 @@ void StopXvfb(const Server &server)
 }
 
 // Drains this connection's events; counts the hook messages among them.
-int CountMessages(Display *display, Atom type)
+int countMessages(Display *display, Atom type)
 {
     int count = 0;
     while (XPending(display)) {
@@ -177,7 +177,7 @@ int CountMessages(Display *display, Atom type)
 // Moves the pointer `moves` times by relative XTest motion, paced at `rate`
 // moves a second; `step(i, dx, dy)` says by how much.
 template <typename Step>
-void Drive(Display *display, int moves, double rate, Atom type, int &messages, Step step)
+void drive(Display *display, int moves, double rate, Atom type, int &messages, Step step)
 {
     const auto start = Clock::now();
     for (int i = 0; i < moves; ++i) {
@@ -187,7 +187,7 @@ void Drive(Display *display, int moves, double rate, Atom type, int &messages, S
         XFlush(display);
         const auto due = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>((i + 1) / rate));
         while (Clock::now() < due) {
-            messages += CountMessages(display, type);
+            messages += countMessages(display, type);
             const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due - Clock::now());
             if (left.count() > 0) {
                 const timespec pause{0, static_cast<long>(left.count()) * 1000};
@@ -198,7 +198,7 @@ void Drive(Display *display, int moves, double rate, Atom type, int &messages, S
     XSync(display, False);
 }
 
-void Report(const char *phase, const ThreadUse &before, const ThreadUse &after, double seconds, int moves,
+void report(const char *phase, const ThreadUse &before, const ThreadUse &after, double seconds, int moves,
             double processMs)
 {
     const double cpu = after.cpuMs - before.cpuMs;
@@ -227,19 +227,19 @@ int main(int argc, char **argv)
         else if (arg == "--idle-seconds" && i + 1 < argc)
             idleSeconds = std::atoi(argv[++i]);
         else
-            Fatal("usage: bench_mousehook [--moves N] [--rate HZ] [--idle-seconds S]");
+            fatal("usage: bench_mousehook [--moves N] [--rate HZ] [--idle-seconds S]");
     }
     if (moves <= 0 || rate <= 0 || idleSeconds <= 0)
-        Fatal("--moves, --rate and --idle-seconds must be positive");
+        fatal("--moves, --rate and --idle-seconds must be positive");
 
-    const Server server = StartXvfb();
+    const Server server = startXvfb();
     setenv("DISPLAY", server.name.c_str(), 1);
     Display *display = XOpenDisplay(nullptr);
     if (!display)
-        Fatal("cannot open " + server.name);
+        fatal("cannot open " + server.name);
     int ev, er, maj, min;
     if (!XTestQueryExtension(display, &ev, &er, &maj, &min))
-        Fatal("the server has no XTest");
+        fatal("the server has no XTest");
     XChangePointerControl(display, True, True, 1, 1, 0);
     XTestFakeMotionEvent(display, 0, 500, 400, 0);
 
@@ -252,15 +252,15 @@ int main(int argc, char **argv)
     const Atom type = XInternAtom(display, "MouseHookMessage", False);
     XSync(display, False);
 
-    const std::set<pid_t> before = Threads();
+    const std::set<pid_t> before = threads();
     HookMouse();
     std::vector<pid_t> added;
-    for (pid_t tid : Threads()) {
+    for (pid_t tid : threads()) {
         if (!before.count(tid))
             added.push_back(tid);
     }
     if (added.size() != 1)
-        Fatal("HookMouse started " + std::to_string(added.size()) + " threads, expected the one watcher");
+        fatal("HookMouse started " + std::to_string(added.size()) + " threads, expected the one watcher");
     const pid_t watcher = added.front();
 
     std::printf("libMouseHook.so watcher on %s: %d moves a phase at %.0f Hz, %d s still\n", server.name.c_str(), moves,
@@ -271,18 +271,18 @@ int main(int argc, char **argv)
     int messages = 0;
     // Away from the edge: a walk around the middle of the screen.
     {
-        CountMessages(display, type);
-        const ThreadUse start = Use(watcher);
-        const double processStart = ProcessCpuMs();
+        countMessages(display, type);
+        const ThreadUse start = use(watcher);
+        const double processStart = processCpuMs();
         const auto t0 = Clock::now();
         int away = 0;
-        Drive(display, moves, rate, type, away, [](int i, int &dx, int &dy) {
+        drive(display, moves, rate, type, away, [](int i, int &dx, int &dy) {
             static const int walk[8][2] = {{3, 0}, {2, 2}, {0, 3}, {-2, 2}, {-3, 0}, {-2, -2}, {0, -3}, {2, -2}};
             dx = walk[(i / 25) % 8][0];
             dy = walk[(i / 25) % 8][1];
         });
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        Report("moving away from the edge", start, Use(watcher), seconds, moves, ProcessCpuMs() - processStart);
+        report("moving away from the edge", start, use(watcher), seconds, moves, processCpuMs() - processStart);
         if (away != 0)
             std::printf("  unexpected: %d messages away from the edge\n", away);
     }
@@ -295,22 +295,22 @@ int main(int argc, char **argv)
         XTestFakeRelativeMotionEvent(display, 500 - x, -y, 0);
         XSync(display, False);
         poll(nullptr, 0, 200);
-        CountMessages(display, type);
-        const ThreadUse start = Use(watcher);
-        const double processStart = ProcessCpuMs();
+        countMessages(display, type);
+        const ThreadUse start = use(watcher);
+        const double processStart = processCpuMs();
         const auto t0 = Clock::now();
-        Drive(display, moves, rate, type, messages, [](int i, int &dx, int &dy) {
+        drive(display, moves, rate, type, messages, [](int i, int &dx, int &dy) {
             static const int along[4] = {-1, 0, 1, 0}; // back and forth along the edge
             dx = along[i % 4];
             dy = -1;
         });
         const auto deadline = Clock::now() + 2s;
         while (messages < moves / 8 && Clock::now() < deadline) {
-            messages += CountMessages(display, type);
+            messages += countMessages(display, type);
             poll(nullptr, 0, 5);
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        Report("pushing at the edge", start, Use(watcher), seconds, moves, ProcessCpuMs() - processStart);
+        report("pushing at the edge", start, use(watcher), seconds, moves, processCpuMs() - processStart);
         std::printf("  %d messages for %d px of push (%d expected)\n", messages, moves, moves / 8);
     }
     // Still, away from the edge.
@@ -318,17 +318,17 @@ int main(int argc, char **argv)
         XTestFakeRelativeMotionEvent(display, 0, 300, 0);
         XSync(display, False);
         poll(nullptr, 0, 500); // the watcher measures this last move
-        CountMessages(display, type);
-        const ThreadUse start = Use(watcher);
-        const double processStart = ProcessCpuMs();
+        countMessages(display, type);
+        const ThreadUse start = use(watcher);
+        const double processStart = processCpuMs();
         const auto t0 = Clock::now();
         poll(nullptr, 0, idleSeconds * 1000);
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        Report("pointer still", start, Use(watcher), seconds, 0, ProcessCpuMs() - processStart);
+        report("pointer still", start, use(watcher), seconds, 0, processCpuMs() - processStart);
     }
 
     UnHookMouse();
     XCloseDisplay(display);
-    StopXvfb(server);
+    stopXvfb(server);
     return 0;
 }

@@ -26,12 +26,12 @@ public:
     // An X server timestamp in milliseconds (32 bits, wrapping).
     using ServerTime = unsigned long;
 
-    void Crossed(ServerTime time);
-    void Moved(ServerTime time);
+    void crossed(ServerTime time);
+    void moved(ServerTime time);
 
     // Whether the batch read since the last call may be measured from the place
     // before it; the next batch starts.
-    bool TakeBatchTrusted();
+    bool takeBatchTrusted();
 
 private:
     bool m_crossed = false;      // a crossing with no motion read after it yet

@@ -14,7 +14,7 @@ struct MonitorRect {
     int width = 0;
     int height = 0;
 
-    bool Contains(int px, int py) const
+    bool contains(int px, int py) const
     {
         return px >= x && px < x + width && py >= y && py < y + height;
     }
@@ -22,17 +22,17 @@ struct MonitorRect {
 
 class EdgeMap {
 public:
-    void SetMonitors(std::vector<MonitorRect> monitors);
-    const std::vector<MonitorRect> &Monitors() const { return m_monitors; }
+    void setMonitors(std::vector<MonitorRect> monitors);
+    const std::vector<MonitorRect> &monitors() const { return m_monitors; }
 
     // True when (x, y) lies on a monitor's top row with nothing above it in that
     // column. A wide monitor under a narrow one has an edge where it sticks out.
-    bool IsOnEdge(int x, int y) const;
+    bool isOnEdge(int x, int y) const;
 
     // The edge row above (x, y): the top row of the monitor that holds the
     // point, if that row is an edge in this column. None where another monitor
     // lies above or no monitor holds the point.
-    std::optional<int> EdgeRowAbove(int x, int y) const;
+    std::optional<int> edgeRowAbove(int x, int y) const;
 
 private:
     std::vector<MonitorRect> m_monitors;

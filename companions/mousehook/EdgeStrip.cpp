@@ -8,7 +8,7 @@
 
 namespace mousehook {
 
-bool EdgeStrip::IsXWayland(Display *display, Window root)
+bool EdgeStrip::isXWayland(Display *display, Window root)
 {
     int eventBase = 0, errorBase = 0;
     if (!XRRQueryExtension(display, &eventBase, &errorBase))
@@ -45,7 +45,7 @@ EdgeStrip::~EdgeStrip()
     XSync(m_display, False);
 }
 
-void EdgeStrip::SetOwnWindows(const std::vector<Window> &windows)
+void EdgeStrip::setOwnWindows(const std::vector<Window> &windows)
 {
     m_own.clear();
     for (Window window : windows) {
@@ -60,7 +60,7 @@ void EdgeStrip::SetOwnWindows(const std::vector<Window> &windows)
     }
 }
 
-bool EdgeStrip::OwnWindowConfigured(Window window, int x, int y, int width, int height)
+bool EdgeStrip::ownWindowConfigured(Window window, int x, int y, int width, int height)
 {
     auto it = m_own.find(window);
     if (it == m_own.end())
@@ -69,7 +69,7 @@ bool EdgeStrip::OwnWindowConfigured(Window window, int x, int y, int width, int 
     return true;
 }
 
-bool EdgeStrip::IsStrip(Window window) const
+bool EdgeStrip::isStrip(Window window) const
 {
     for (Window strip : m_strips)
         if (strip == window)
@@ -77,14 +77,14 @@ bool EdgeStrip::IsStrip(Window window) const
     return false;
 }
 
-void EdgeStrip::Place(const EdgeMap &edges)
+void EdgeStrip::place(const EdgeMap &edges)
 {
     if (!m_visual)
         return; // no 32-bit visual: a strip could not be invisible
     std::vector<WindowRect> own;
     for (const auto &[window, rect] : m_own)
         own.push_back(rect);
-    std::vector<RowSpan> spans = EdgeStripSpans(edges, own);
+    std::vector<RowSpan> spans = edgeStripSpans(edges, own);
     if (spans == m_spans)
         return;
     // Reuse the windows there are, move them, and make or drop the difference.
@@ -92,7 +92,7 @@ void EdgeStrip::Place(const EdgeMap &edges)
         if (i < m_strips.size()) {
             XMoveResizeWindow(m_display, m_strips[i], spans[i].x, spans[i].y, unsigned(spans[i].width), 1);
         } else {
-            m_strips.push_back(Create(spans[i]));
+            m_strips.push_back(create(spans[i]));
         }
     }
     while (m_strips.size() > spans.size()) {
@@ -103,7 +103,7 @@ void EdgeStrip::Place(const EdgeMap &edges)
     XFlush(m_display);
 }
 
-void EdgeStrip::Raise()
+void EdgeStrip::raise()
 {
     for (Window strip : m_strips)
         XRaiseWindow(m_display, strip);
@@ -111,7 +111,7 @@ void EdgeStrip::Raise()
         XFlush(m_display);
 }
 
-Window EdgeStrip::Create(const RowSpan &span)
+Window EdgeStrip::create(const RowSpan &span)
 {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;

@@ -21,7 +21,7 @@ namespace mousehook {
 class EdgeStrip {
 public:
     // True under XWayland, told by its RandR outputs' names (XWAYLAND0, ...).
-    static bool IsXWayland(Display *display, Window root);
+    static bool isXWayland(Display *display, Window root);
 
     EdgeStrip(Display *display, Window root);
     // Destroys the strips.
@@ -31,19 +31,19 @@ public:
     EdgeStrip &operator=(const EdgeStrip &) = delete;
 
     // This process's top-level windows are now these (mapped or not); their
-    // places are read once here and then followed by OwnWindowConfigured.
-    void SetOwnWindows(const std::vector<Window> &windows);
+    // places are read once here and then followed by ownWindowConfigured.
+    void setOwnWindows(const std::vector<Window> &windows);
     // A window's new place (a ConfigureNotify under the root); true when it is one of ours.
-    bool OwnWindowConfigured(Window window, int x, int y, int width, int height);
-    bool IsStrip(Window window) const;
+    bool ownWindowConfigured(Window window, int x, int y, int width, int height);
+    bool isStrip(Window window) const;
 
     // Puts the strips where the monitors and our windows want them now.
-    void Place(const EdgeMap &edges);
+    void place(const EdgeMap &edges);
     // Above ordinary windows again, after one was mapped or restacked.
-    void Raise();
+    void raise();
 
 private:
-    Window Create(const RowSpan &span);
+    Window create(const RowSpan &span);
 
     Display *m_display;
     Window m_root;

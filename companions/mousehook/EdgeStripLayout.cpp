@@ -6,7 +6,7 @@ namespace mousehook {
 namespace {
 
 // Sorted spans with overlapping or touching ones joined.
-std::vector<RowSpan> Joined(std::vector<RowSpan> spans)
+std::vector<RowSpan> joined(std::vector<RowSpan> spans)
 {
     std::sort(spans.begin(), spans.end(),
               [](const RowSpan &a, const RowSpan &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
@@ -24,10 +24,10 @@ std::vector<RowSpan> Joined(std::vector<RowSpan> spans)
 
 } // namespace
 
-std::vector<RowSpan> EdgeStripSpans(const EdgeMap &edges, const std::vector<WindowRect> &ownWindows)
+std::vector<RowSpan> edgeStripSpans(const EdgeMap &edges, const std::vector<WindowRect> &ownWindows)
 {
     std::vector<RowSpan> spans;
-    for (const MonitorRect &m : edges.Monitors()) {
+    for (const MonitorRect &m : edges.monitors()) {
         for (const WindowRect &w : ownWindows) {
             if (w.width <= 0 || w.height <= 0 || w.y + w.height > m.y)
                 continue; // not wholly above this monitor's top row
@@ -35,18 +35,18 @@ std::vector<RowSpan> EdgeStripSpans(const EdgeMap &edges, const std::vector<Wind
             const int to = std::min(w.x + w.width, m.x + m.width);
             // Only the columns that are an edge: a monitor above lets the pointer on up.
             for (int x = from; x < to;) {
-                if (!edges.IsOnEdge(x, m.y)) {
+                if (!edges.isOnEdge(x, m.y)) {
                     ++x;
                     continue;
                 }
                 const int start = x;
-                while (x < to && edges.IsOnEdge(x, m.y))
+                while (x < to && edges.isOnEdge(x, m.y))
                     ++x;
                 spans.push_back({start, m.y, x - start});
             }
         }
     }
-    return Joined(std::move(spans));
+    return joined(std::move(spans));
 }
 
 } // namespace mousehook

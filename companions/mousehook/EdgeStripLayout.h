@@ -32,6 +32,6 @@ struct WindowRect {
 
 // The strips for these monitors and windows, left to right on each row, each
 // column covered once.
-std::vector<RowSpan> EdgeStripSpans(const EdgeMap &edges, const std::vector<WindowRect> &ownWindows);
+std::vector<RowSpan> edgeStripSpans(const EdgeMap &edges, const std::vector<WindowRect> &ownWindows);
 
 } // namespace mousehook

@@ -23,7 +23,7 @@ namespace {
 // connection and for every error code, so that Xlib's process-wide handler,
 // whose default ends the program, never sees them and the program's own
 // handler stays untouched. A request that waited for a reply then just fails.
-Bool DropError(Display *, XErrorEvent *, xError *)
+Bool dropError(Display *, XErrorEvent *, xError *)
 {
     return False;
 }
@@ -36,7 +36,7 @@ constexpr unsigned int AnyButtonMask = Button1Mask | Button2Mask | Button3Mask;
 
 } // namespace
 
-std::unique_ptr<EdgeWatcher> EdgeWatcher::Start(std::string &whyNot)
+std::unique_ptr<EdgeWatcher> EdgeWatcher::start(std::string &whyNot)
 {
     const char *name = std::getenv("DISPLAY");
     Display *display = XOpenDisplay(nullptr);
@@ -45,7 +45,7 @@ std::unique_ptr<EdgeWatcher> EdgeWatcher::Start(std::string &whyNot)
         return nullptr;
     }
     for (int code = 0; code < 256; ++code)
-        XESetWireToError(display, code, DropError);
+        XESetWireToError(display, code, dropError);
 
     int xiOpcode = 0, eventBase = 0, errorBase = 0;
     if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &eventBase, &errorBase)) {
@@ -92,7 +92,7 @@ std::unique_ptr<EdgeWatcher> EdgeWatcher::Start(std::string &whyNot)
     // Windows appearing, going or moving into frames under the root renew the
     // list of receivers. Under XWayland the root's crossings (detail Inferior)
     // also tell when the pointer goes off XWayland's windows and comes back.
-    const bool xwayland = EdgeStrip::IsXWayland(display, root);
+    const bool xwayland = EdgeStrip::isXWayland(display, root);
     XSelectInput(display, root, SubstructureNotifyMask | (xwayland ? EnterWindowMask | LeaveWindowMask : 0));
     if (randrEventBase >= 0)
         XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
@@ -100,8 +100,8 @@ std::unique_ptr<EdgeWatcher> EdgeWatcher::Start(std::string &whyNot)
         watcher->m_strip = std::make_unique<EdgeStrip>(display, root);
         watcher->m_ownWindowsChanged = true;
     }
-    watcher->ReloadMonitors();
-    watcher->RefreshStrip();
+    watcher->reloadMonitors();
+    watcher->refreshStrip();
     // From here on every raw event reaches the watcher. Where the pointer is
     // now is where the first batch starts from; motion made before this query
     // is already in it.
@@ -113,7 +113,7 @@ std::unique_ptr<EdgeWatcher> EdgeWatcher::Start(std::string &whyNot)
         watcher->m_lastPlace = PointerPlace{rootX, rootY};
     XSync(display, False);
 
-    watcher->m_thread = std::thread(&EdgeWatcher::Run, watcher.get());
+    watcher->m_thread = std::thread(&EdgeWatcher::run, watcher.get());
     return watcher;
 }
 
@@ -127,7 +127,7 @@ EdgeWatcher::EdgeWatcher(Display *display, int xiOpcode, int randrEventBase, boo
       m_meter(PixelsPerMessage),
       m_targets(display, DefaultRootWindow(display))
 {
-    XSetIOErrorExitHandler(display, &EdgeWatcher::OnConnectionLost, this);
+    XSetIOErrorExitHandler(display, &EdgeWatcher::onConnectionLost, this);
 }
 
 EdgeWatcher::~EdgeWatcher()
@@ -152,7 +152,7 @@ EdgeWatcher::~EdgeWatcher()
     XCloseDisplay(m_display);
 }
 
-void EdgeWatcher::OnConnectionLost(Display *, void *self)
+void EdgeWatcher::onConnectionLost(Display *, void *self)
 {
     // Reached only when the process's I/O error handler returns (Xlib's
     // default one ends the process first). Returning keeps the process alive;
@@ -160,7 +160,7 @@ void EdgeWatcher::OnConnectionLost(Display *, void *self)
     static_cast<EdgeWatcher *>(self)->m_connectionLost = true;
 }
 
-void EdgeWatcher::Run()
+void EdgeWatcher::run()
 {
     const int xFd = ConnectionNumber(m_display);
     while (!m_stop && !m_connectionLost) {
@@ -168,15 +168,15 @@ void EdgeWatcher::Run()
         while (!m_stop && !m_connectionLost && XPending(m_display) > 0) {
             XEvent event;
             XNextEvent(m_display, &event);
-            Dispatch(event);
+            dispatch(event);
         }
         if (m_stop || m_connectionLost)
             break;
         if (m_batchMoved) {
-            MeasureBatch();
+            measureBatch();
             continue;
         }
-        if (RefreshStrip())
+        if (refreshStrip())
             continue; // its requests may have brought events
         // Sleep only now, right after XPending found nothing queued and nothing
         // unread (it has flushed the requests, too). No Xlib call may come in
@@ -197,7 +197,7 @@ void EdgeWatcher::Run()
     }
 }
 
-void EdgeWatcher::Dispatch(XEvent &event)
+void EdgeWatcher::dispatch(XEvent &event)
 {
     if (event.type == GenericEvent && event.xcookie.extension == m_xiOpcode) {
         if (event.xany.serial < m_startSerial)
@@ -238,7 +238,7 @@ void EdgeWatcher::Dispatch(XEvent &event)
             }
             if (moved) {
                 m_batchMoved = true;
-                m_arrivals.Moved(raw->time);
+                m_arrivals.moved(raw->time);
             }
         }
         XFreeEventData(m_display, &event.xcookie);
@@ -247,19 +247,19 @@ void EdgeWatcher::Dispatch(XEvent &event)
     if (m_randrEventBase >= 0
         && (event.type == m_randrEventBase + RRScreenChangeNotify || event.type == m_randrEventBase + RRNotify)) {
         XRRUpdateConfiguration(&event);
-        ReloadMonitors();
+        reloadMonitors();
         return;
     }
     switch (event.type) {
     case MapNotify:
         // An ordinary window mapped may cover the strips: they go above it again.
         if (m_strip && !event.xmap.override_redirect)
-            m_strip->Raise();
+            m_strip->raise();
         [[fallthrough]];
     case CreateNotify:
     case DestroyNotify:
     case ReparentNotify:
-        m_targets.MarkChanged();
+        m_targets.markChanged();
         m_ownWindowsChanged = true;
         break;
     case UnmapNotify:
@@ -268,35 +268,35 @@ void EdgeWatcher::Dispatch(XEvent &event)
     case EnterNotify:
     case LeaveNotify:
         // Selected under XWayland only: on the root and on the strips.
-        m_arrivals.Crossed(event.xcrossing.time);
+        m_arrivals.crossed(event.xcrossing.time);
         break;
     case ConfigureNotify:
-        if (!m_strip || m_strip->IsStrip(event.xconfigure.window))
+        if (!m_strip || m_strip->isStrip(event.xconfigure.window))
             break;
-        if (m_strip->OwnWindowConfigured(event.xconfigure.window, event.xconfigure.x, event.xconfigure.y,
+        if (m_strip->ownWindowConfigured(event.xconfigure.window, event.xconfigure.x, event.xconfigure.y,
                                          event.xconfigure.width, event.xconfigure.height))
             m_stripMoved = true;
         else if (!event.xconfigure.override_redirect)
-            m_strip->Raise();
+            m_strip->raise();
         break;
     default:
         break;
     }
 }
 
-bool EdgeWatcher::RefreshStrip()
+bool EdgeWatcher::refreshStrip()
 {
     if (!m_strip || (!m_ownWindowsChanged && !m_stripMoved))
         return false;
     if (m_ownWindowsChanged)
-        m_strip->SetOwnWindows(m_targets.Current());
+        m_strip->setOwnWindows(m_targets.current());
     m_ownWindowsChanged = false;
     m_stripMoved = false;
-    m_strip->Place(m_edges);
+    m_strip->place(m_edges);
     return true;
 }
 
-void EdgeWatcher::MeasureBatch()
+void EdgeWatcher::measureBatch()
 {
     Window rootReturn = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
@@ -316,32 +316,32 @@ void EdgeWatcher::MeasureBatch()
         if (next.xany.serial >= querySerial)
             break;
         XNextEvent(m_display, &next);
-        Dispatch(next);
+        dispatch(next);
     }
     MotionBatch batch;
     batch.intendedDy = m_batchDy;
     // Under XWayland the pointer's way is seen only over XWayland's windows: a
     // batch that may hold the motion that brought it back is not measured.
-    batch.before = m_arrivals.TakeBatchTrusted() ? m_lastPlace : std::nullopt;
+    batch.before = m_arrivals.takeBatchTrusted() ? m_lastPlace : std::nullopt;
     batch.after = {rootX, rootY};
-    batch.afterOnEdge = onThisScreen && m_edges.IsOnEdge(rootX, rootY);
+    batch.afterOnEdge = onThisScreen && m_edges.isOnEdge(rootX, rootY);
     batch.buttonHeld = m_batchDragged || (buttons & AnyButtonMask) != 0;
     // The batch may have left the edge and come back, or pushed and left (a
     // push, then a quick move down): the meter follows the pointer's way. The
     // steps' storage is lent, and kept for the next batch.
     if (onThisScreen && m_lastPlace)
-        batch.edgeRow = m_edges.EdgeRowAbove(m_lastPlace->x, m_lastPlace->y);
+        batch.edgeRow = m_edges.edgeRowAbove(m_lastPlace->x, m_lastPlace->y);
     batch.steps.swap(m_batchSteps);
     m_batchDragged = false;
     m_batchMoved = false;
     m_batchDy = 0;
     m_lastPlace = onThisScreen ? std::optional<PointerPlace>(batch.after) : std::nullopt;
-    m_targets.Send(m_meter.Measure(batch));
+    m_targets.send(m_meter.measure(batch));
     m_batchSteps.swap(batch.steps);
     m_batchSteps.clear();
 }
 
-void EdgeWatcher::ReloadMonitors()
+void EdgeWatcher::reloadMonitors()
 {
     std::vector<MonitorRect> rects;
     if (m_randrMonitors) {
@@ -357,7 +357,7 @@ void EdgeWatcher::ReloadMonitors()
         const int screen = DefaultScreen(m_display);
         rects.push_back({0, 0, DisplayWidth(m_display, screen), DisplayHeight(m_display, screen)});
     }
-    m_edges.SetMonitors(std::move(rects));
+    m_edges.setMonitors(std::move(rects));
     m_stripMoved = true;
 }
 

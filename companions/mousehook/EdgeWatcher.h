@@ -26,7 +26,7 @@ public:
     // Connects, selects the events and starts the thread; the selection has
     // reached the server when this returns. Null, with the reason, when there
     // is no display or no XInput 2.
-    static std::unique_ptr<EdgeWatcher> Start(std::string &whyNot);
+    static std::unique_ptr<EdgeWatcher> start(std::string &whyNot);
 
     // Wakes the thread, joins it and closes the connection.
     ~EdgeWatcher();
@@ -37,13 +37,13 @@ public:
 private:
     EdgeWatcher(Display *display, int xiOpcode, int randrEventBase, bool randrMonitors, int wakeFd);
 
-    void Run();
-    void Dispatch(XEvent &event);
-    void MeasureBatch();
-    void ReloadMonitors();
-    bool RefreshStrip();
-    void ConnectionLost();
-    static void OnConnectionLost(Display *display, void *self);
+    void run();
+    void dispatch(XEvent &event);
+    void measureBatch();
+    void reloadMonitors();
+    bool refreshStrip();
+    void connectionLost();
+    static void onConnectionLost(Display *display, void *self);
 
     Display *m_display;
     Window m_root;

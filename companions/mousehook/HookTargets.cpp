@@ -16,11 +16,11 @@ HookTargets::HookTargets(Display *display, Window root)
 {
 }
 
-void HookTargets::Send(int count)
+void HookTargets::send(int count)
 {
     if (count <= 0)
         return;
-    for (Window window : Current()) {
+    for (Window window : current()) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
@@ -34,17 +34,17 @@ void HookTargets::Send(int count)
     XFlush(m_display);
 }
 
-const std::vector<Window> &HookTargets::Current()
+const std::vector<Window> &HookTargets::current()
 {
     if (m_changed || std::chrono::steady_clock::now() - m_builtAt > TargetListMaxAge)
-        Rebuild();
+        rebuild();
     return m_windows;
 }
 
 // Unmanaged windows (the bar) are children of the root; managed ones sit one
 // level down, inside the window manager's frame. The frame itself belongs to
 // the window manager and is never a receiver.
-void HookTargets::Rebuild()
+void HookTargets::rebuild()
 {
     m_windows.clear();
     m_changed = false;
@@ -55,7 +55,7 @@ void HookTargets::Rebuild()
     if (!XQueryTree(m_display, m_root, &rootReturn, &parent, &children, &count))
         return;
     for (unsigned int i = 0; i < count; ++i) {
-        if (IsOurs(children[i])) {
+        if (isOurs(children[i])) {
             m_windows.push_back(children[i]);
             continue;
         }
@@ -64,7 +64,7 @@ void HookTargets::Rebuild()
         if (!XQueryTree(m_display, children[i], &rootReturn, &parent, &inner, &innerCount))
             continue; // gone since the root was listed
         for (unsigned int j = 0; j < innerCount; ++j) {
-            if (IsOurs(inner[j]))
+            if (isOurs(inner[j]))
                 m_windows.push_back(inner[j]);
         }
         if (inner)
@@ -74,7 +74,7 @@ void HookTargets::Rebuild()
         XFree(children);
 }
 
-bool HookTargets::IsOurs(Window window) const
+bool HookTargets::isOurs(Window window) const
 {
     Atom type = None;
     int format = 0;

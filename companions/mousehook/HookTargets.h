@@ -15,17 +15,17 @@ public:
     HookTargets(Display *display, Window root);
 
     // A window was created, destroyed, mapped or reparented under the root.
-    void MarkChanged() { m_changed = true; }
+    void markChanged() { m_changed = true; }
 
     // The list, rebuilt first if the window tree has changed or it is old.
-    const std::vector<Window> &Current();
+    const std::vector<Window> &current();
 
     // Sends `count` code-4 messages to each of this process's top-level windows.
-    void Send(int count);
+    void send(int count);
 
 private:
-    void Rebuild();
-    bool IsOurs(Window window) const;
+    void rebuild();
+    bool isOurs(Window window) const;
 
     Display *m_display;
     Window m_root;

@@ -22,7 +22,7 @@ extern "C" void HookMouse(void)
     if (g_watcher)
         return;
     std::string whyNot;
-    g_watcher = mousehook::EdgeWatcher::Start(whyNot);
+    g_watcher = mousehook::EdgeWatcher::start(whyNot);
     if (!g_watcher)
         std::fprintf(stderr, "MouseHook: top-edge pushes are not watched: %s\n", whyNot.c_str());
 }

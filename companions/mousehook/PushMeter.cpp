@@ -7,7 +7,7 @@ namespace mousehook {
 
 PushMeter::PushMeter(double pixelsPerMessage) : m_pixelsPerMessage(pixelsPerMessage) {}
 
-int PushMeter::Measure(const MotionBatch &batch)
+int PushMeter::measure(const MotionBatch &batch)
 {
     if (batch.buttonHeld) {
         m_pending = 0;
@@ -18,7 +18,7 @@ int PushMeter::Measure(const MotionBatch &batch)
             m_pending = 0;
         return 0;
     }
-    if (const std::optional<int> messages = FollowTheWay(batch))
+    if (const std::optional<int> messages = followTheWay(batch))
         return *messages;
     if (!batch.afterOnEdge) {
         m_pending = 0;
@@ -30,10 +30,10 @@ int PushMeter::Measure(const MotionBatch &batch)
     // upward motion itself, so a pointer put on the edge by a warp is no push.
     const double upward = std::max(0.0, -batch.intendedDy);
     const double actualDy = batch.after.y - batch.before->y;
-    return Take(std::clamp(actualDy - batch.intendedDy, 0.0, upward));
+    return take(std::clamp(actualDy - batch.intendedDy, 0.0, upward));
 }
 
-std::optional<int> PushMeter::FollowTheWay(const MotionBatch &batch)
+std::optional<int> PushMeter::followTheWay(const MotionBatch &batch)
 {
     if (!batch.edgeRow || batch.steps.empty())
         return std::nullopt;
@@ -50,7 +50,7 @@ std::optional<int> PushMeter::FollowTheWay(const MotionBatch &batch)
     for (const double dy : batch.steps) {
         y += dy;
         if (y < edge) {
-            messages += Take(edge - y);
+            messages += take(edge - y);
             y = edge;
         } else if (y >= edge + 1.0) {
             m_pending = 0; // off the edge: the part of a message gathered so far is gone
@@ -61,7 +61,7 @@ std::optional<int> PushMeter::FollowTheWay(const MotionBatch &batch)
     return messages;
 }
 
-int PushMeter::Take(double heldBack)
+int PushMeter::take(double heldBack)
 {
     m_pending += heldBack;
     const double messages = std::floor(m_pending / m_pixelsPerMessage);

@@ -43,13 +43,13 @@ public:
     // pointer, and trusts that way when it ends where the pointer really is.
     // Otherwise (warped, stopped elsewhere) only a batch that ends on the edge
     // counts, by its sums.
-    int Measure(const MotionBatch &batch);
+    int measure(const MotionBatch &batch);
 
-    double Pending() const { return m_pending; }
+    double pending() const { return m_pending; }
 
 private:
-    std::optional<int> FollowTheWay(const MotionBatch &batch);
-    int Take(double heldBack);
+    std::optional<int> followTheWay(const MotionBatch &batch);
+    int take(double heldBack);
 
     double m_pixelsPerMessage;
     double m_pending = 0;

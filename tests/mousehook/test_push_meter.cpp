@@ -11,7 +11,7 @@ using namespace mousehook;
 
 namespace {
 
-MotionBatch Batch(double dy, PointerPlace before, PointerPlace after, bool onEdge, bool button,
+MotionBatch batch(double dy, PointerPlace before, PointerPlace after, bool onEdge, bool button,
                   std::vector<double> steps = {}, std::optional<int> edgeRow = {})
 {
     MotionBatch batch;
@@ -70,8 +70,8 @@ private slots:
         QFETCH(int, y);
         QFETCH(bool, edge);
         EdgeMap map;
-        map.SetMonitors(monitors);
-        QCOMPARE(map.IsOnEdge(x, y), edge);
+        map.setMonitors(monitors);
+        QCOMPARE(map.isOnEdge(x, y), edge);
     }
 
     // One batch each: intended vertical motion, place before (-1: unknown) and
@@ -115,8 +115,8 @@ private slots:
         QFETCH(std::vector<WindowRect>, windows);
         QFETCH(std::vector<RowSpan>, strips);
         EdgeMap edges;
-        edges.SetMonitors(monitors);
-        const std::vector<RowSpan> got = EdgeStripSpans(edges, windows);
+        edges.setMonitors(monitors);
+        const std::vector<RowSpan> got = edgeStripSpans(edges, windows);
         QCOMPARE(got.size(), strips.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             QCOMPARE(got[i].x, strips[i].x);
@@ -160,7 +160,7 @@ private slots:
         batch.after = {10, afterY};
         batch.afterOnEdge = onEdge;
         batch.buttonHeld = button;
-        QCOMPARE(meter.Measure(batch), messages);
+        QCOMPARE(meter.measure(batch), messages);
     }
 
     // The same 400 px of push as 125 Hz and as 1000 Hz events: the same messages.
@@ -170,7 +170,7 @@ private slots:
             PushMeter meter(8);
             int sent = 0;
             for (int i = 0; i < events; ++i)
-                sent += meter.Measure(Batch(-400.0 / events, {5, 0}, {5, 0}, true, false));
+                sent += meter.measure(batch(-400.0 / events, {5, 0}, {5, 0}, true, false));
             QCOMPARE(sent, 50);
         }
     }
@@ -212,10 +212,10 @@ private slots:
         for (double step : steps)
             dy += step;
         const bool onEdge = afterY == (edgeRow >= 0 ? edgeRow : 0);
-        QCOMPARE(meter.Measure(Batch(dy, {10, beforeY}, {10, afterY}, onEdge, false, steps,
+        QCOMPARE(meter.measure(batch(dy, {10, beforeY}, {10, afterY}, onEdge, false, steps,
                                      edgeRow >= 0 ? std::optional<int>(edgeRow) : std::nullopt)),
                  messages);
-        QCOMPARE(meter.Pending(), pending);
+        QCOMPARE(meter.pending(), pending);
     }
 
     // Under XWayland: which batches of raw motion are measured from the place
@@ -247,11 +247,11 @@ private slots:
         QString got;
         for (const QString &event : events.split(' ', Qt::SkipEmptyParts)) {
             if (event == "|")
-                got += guard.TakeBatchTrusted() ? '+' : '-';
+                got += guard.takeBatchTrusted() ? '+' : '-';
             else if (event.startsWith('c'))
-                guard.Crossed(event.mid(1).toULong());
+                guard.crossed(event.mid(1).toULong());
             else
-                guard.Moved(event.mid(1).toULong());
+                guard.moved(event.mid(1).toULong());
         }
         QCOMPARE(got, measured);
     }
@@ -261,19 +261,19 @@ private slots:
     void remainder()
     {
         PushMeter meter(8);
-        const MotionBatch push = Batch(-5.0, {5, 0}, {5, 0}, true, false);
-        QCOMPARE(meter.Measure(push), 0);
-        QCOMPARE(meter.Measure(push), 1);
-        QCOMPARE(meter.Pending(), 2.0);
-        meter.Measure(Batch(12.0, {5, 0}, {5, 12}, false, false));
-        QCOMPARE(meter.Pending(), 0.0);
+        const MotionBatch push = batch(-5.0, {5, 0}, {5, 0}, true, false);
+        QCOMPARE(meter.measure(push), 0);
+        QCOMPARE(meter.measure(push), 1);
+        QCOMPARE(meter.pending(), 2.0);
+        meter.measure(batch(12.0, {5, 0}, {5, 12}, false, false));
+        QCOMPARE(meter.pending(), 0.0);
         // The part gathered so far and a push just before leaving make a message.
-        QCOMPARE(meter.Measure(push), 0);
-        QCOMPARE(meter.Measure(Batch(7.0, {5, 0}, {5, 10}, false, false, {-3, 10}, 0)), 1);
-        QCOMPARE(meter.Pending(), 0.0);
-        QCOMPARE(meter.Measure(push), 0);
-        meter.Measure(Batch(0.0, {5, 0}, {5, 0}, true, true));
-        QCOMPARE(meter.Pending(), 0.0);
+        QCOMPARE(meter.measure(push), 0);
+        QCOMPARE(meter.measure(batch(7.0, {5, 0}, {5, 10}, false, false, {-3, 10}, 0)), 1);
+        QCOMPARE(meter.pending(), 0.0);
+        QCOMPARE(meter.measure(push), 0);
+        meter.measure(batch(0.0, {5, 0}, {5, 0}, true, true));
+        QCOMPARE(meter.pending(), 0.0);
     }
 };
 
