@@ -1,6 +1,7 @@
 """What the fault tests share: the bar's buttons, the preferences dialog's height
 box and Apply button, config.ini's expected shape, the budget web application
-with its request log, and driving xdotool with a script of many commands."""
+with its request log, a stand-in home page that links to one account page, and
+driving xdotool with a script of many commands."""
 
 import os
 import re
@@ -270,3 +271,36 @@ def without_session_bus(session):
     dbus-daemon per zorvel start, which outlives the test and its Xvfb."""
     session.env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
     return session
+
+
+# --- a stand-in web application whose home page links to one account page --------
+ACCOUNT_LINK_BLUE = (0, 0, 238)
+
+
+def home_linking_to(account_page):
+    """A home page whose top 400 px are one blue link to the given account page."""
+    return ("<!DOCTYPE html><html><head><title>Budget</title></head><body style='margin:0'>"
+            f"<a href='{account_page}' style='display:block;height:400px;background:rgb(0,0,238)'>"
+            "&nbsp;</a></body></html>").encode()
+
+
+def account_link(session, bar):
+    """A point of that link in the bar's page area, once the bar shows it."""
+    left, top, _, _ = session.geometry(bar)
+    rows = session.pixels(left + 100, top + 20, 400, 20)
+    for y, row in enumerate(rows):
+        for x, pixel in enumerate(row):
+            if pixel == ACCOUNT_LINK_BLUE:
+                return left + 100 + x, top + 20 + y
+    return None
+
+
+def answer(handler, body, headers=()):
+    """Answers a request with an HTML page, or 404 when there is none."""
+    handler.send_response(200 if body else 404)
+    handler.send_header("Content-Type", "text/html; charset=utf-8")
+    handler.send_header("Content-Length", str(len(body or b"")))
+    for name, value in headers:
+        handler.send_header(name, value)
+    handler.end_headers()
+    handler.wfile.write(body or b"")

@@ -24,10 +24,7 @@ RELOADS = 55
 TARGET = 2 * 26 + 24
 LAST_TARGET = 3 * 26 + 24
 SCREEN_HEIGHT = 800
-LINK_BLUE = (0, 0, 238)
-HOME = (b"<!DOCTYPE html><html><head><title>Budget</title></head><body style='margin:0'>"
-        b"<a href='ReloadAccount.aspx' style='display:block;height:400px;background:rgb(0,0,238)'>&nbsp;</a>"
-        b"</body></html>")
+HOME = f.home_linking_to("ReloadAccount.aspx")
 
 
 def account_page(reload):
@@ -46,25 +43,10 @@ class Pages(http.server.BaseHTTPRequestHandler):
             body = account_page(Pages.served.count(self.path) < RELOADS)
         else:
             body = {"/Brenvo/": HOME}.get(self.path)
-        self.send_response(200 if body else 404)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(body or b"")))
-        self.send_header("Cache-Control", "no-store")
-        self.end_headers()
-        self.wfile.write(body or b"")
+        f.answer(self, body, [("Cache-Control", "no-store")])
 
     def log_message(self, *args):
         pass
-
-
-def link_pixel(session, bar):
-    left, top, _, _ = session.geometry(bar)
-    rows = session.pixels(left + 100, top + 20, 400, 20)
-    for y, row in enumerate(rows):
-        for x, pixel in enumerate(row):
-            if pixel == LINK_BLUE:
-                return left + 100 + x, top + 20 + y
-    return None
 
 
 server = http.server.ThreadingHTTPServer((e2e.SERVER_HOST, e2e.SERVER_PORT), Pages)
@@ -76,7 +58,7 @@ try:
         proc = s.start_zorvel()
         bar = f.find_window(s, proc.pid, "Zorvel")
         f.bar_at(s, bar, 0, (810, 62), 30)
-        link = e2e.wait_for(lambda: link_pixel(s, bar), 30, what="the home page's link")
+        link = e2e.wait_for(lambda: f.account_link(s, bar), 30, what="the home page's link")
         f.click(s, *link)
         account = f.find_window(s, proc.pid, "Account", timeout=20)
 

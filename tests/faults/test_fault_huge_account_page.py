@@ -21,10 +21,7 @@ check = e2e.Check()
 LINES = 5000
 TARGET = LINES * 26 + 24
 X11_LIMIT = 32767
-LINK_BLUE = (0, 0, 238)
-HOME = (b"<!DOCTYPE html><html><head><title>Budget</title></head><body style='margin:0'>"
-        b"<a href='BigAccount.aspx' style='display:block;height:400px;background:rgb(0,0,238)'>&nbsp;</a>"
-        b"</body></html>")
+HOME = f.home_linking_to("BigAccount.aspx")
 BIG = ("<!DOCTYPE html><html><head><title>Account</title></head><body>"
        + "".join(f"<div>line{n}</div>" for n in range(1, LINES + 1)) + "</body></html>").encode()
 
@@ -35,25 +32,10 @@ class Pages(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         Pages.served.append(self.path)
         body = {"/Brenvo/": HOME, "/Brenvo/BigAccount.aspx": BIG}.get(self.path)
-        self.send_response(200 if body else 404)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(body or b"")))
-        self.end_headers()
-        self.wfile.write(body or b"")
+        f.answer(self, body)
 
     def log_message(self, *args):
         pass
-
-
-def link_pixel(session, bar):
-    """A point of the home page's link in the bar's page area."""
-    left, top, width, height = session.geometry(bar)
-    rows = session.pixels(left + 100, top + 20, 400, 20)
-    for y, row in enumerate(rows):
-        for x, pixel in enumerate(row):
-            if pixel == LINK_BLUE:
-                return left + 100 + x, top + 20 + y
-    return None
 
 
 def resident_mb(pid):
@@ -70,7 +52,7 @@ try:
         proc = s.start_zorvel()
         bar = f.find_window(s, proc.pid, "Zorvel")
         geometry = f.bar_at(s, bar, 0, (810, 62), 30)
-        link = e2e.wait_for(lambda: link_pixel(s, bar), 30, what="the home page's link")
+        link = e2e.wait_for(lambda: f.account_link(s, bar), 30, what="the home page's link")
         f.click(s, *link)
         before = resident_mb(proc.pid)
         print(f"zorvel's resident memory before the account page: {before:.0f} MB", flush=True)
