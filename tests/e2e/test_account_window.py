@@ -44,7 +44,7 @@ with e2e.Session() as s:
     height = e2e.wait_for(page_shown, 20, what="the account page shown once grown")
     check(height >= 50 and (height - 24) % 26 == 0 and s.geometry(account)[3] == height,
           f"grows to its page's height, {height} px ({(height - 24) // 26} lines)")
-    check(True, "the account page shows once grown")
+    check(white_pixels(s, left + 30, top + 24, 280, height - 28) > 2000, "the account page shows once grown")
     # The first account window closes no earlier one, so nothing sends the bar home again:
     # it still shows the page it had, with the sign-in link where it was.
     homes = len(f.requests(log, r"GET /Brenvo/ ")) - bar_pages
@@ -59,7 +59,7 @@ with e2e.Session() as s:
     xdotool(s, "type", "--delay", "20", "demo")
     xdotool(s, "key", "Return")
     e2e.wait_for(lambda: e2e.hidden(account), 20, what="the account window to hide")
-    check(True, "signing in ends the flow: the account window hides")
+    check(e2e.hidden(account), "signing in ends the flow: the account window hides")
 
     def signed_in():
         bl, bt, bw, _ = s.geometry(bar)
