@@ -382,6 +382,11 @@ int main(int argc, char **argv)
         std::string said = readFrom(child.out, 10s, "hooked\n");
         kill(doomed.pid, SIGKILL);
         waitpid(doomed.pid, nullptr, 0);
+        // A killed server leaves its lock and socket behind: gone with it, or every
+        // run would take one more of the displays this test may use.
+        const std::string number = doomed.name.substr(1);
+        unlink(("/tmp/.X" + number + "-lock").c_str());
+        unlink(("/tmp/.X11-unix/X" + number).c_str());
         int status = 0;
         bool ended = waitExit(child.pid, 5000ms, &status);
         if (!ended && write(child.in, "unhook\n", 7) == 7)
