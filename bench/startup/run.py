@@ -51,7 +51,6 @@ def main():
         for _ in range(ROUNDS):
             for name, args in programs.items():
                 results[name].append(measure(session, args))
-                # The bar's browser profile persists; start each round from the same state.
     print(f"{'program':10} {'mapped ms':>10} {'loaded ms':>10} {'PSS MiB':>9}   (median of {ROUNDS})")
     medians = {}
     for name, rows in results.items():
