@@ -208,8 +208,9 @@ class UserCompositorSession(WaylandSession):
         super().end_processes()
 
     def end_compositor(self):
-        # XWayland is not the compositor's child but may be a grandchild, under a fork
-        # that waits for it (sway's); they keep the compositor's process group.
+        # XWayland is not sway's child but its grandchild, under a fork of sway that
+        # waits for it, and both keep sway's blocked SIGTERM; KWin's XWayland and the
+        # session bus of dbus-run-session are in the process group too.
         if self.compositor:
             try:
                 os.killpg(self.compositor.pid, signal.SIGKILL)
