@@ -24,16 +24,6 @@ void focusOnClick(QWidget *window);
 // _NET_ACTIVE_WINDOW where a window manager runs, directly where none does.
 void activateForeignWindow(unsigned long xWindow);
 
-// For a window about to be taken off the screen for a moment (collapsed to no
-// height): if it holds the keyboard focus, the focus goes to nowhere rather
-// than to the root, where a window manager would give it to a window of its
-// own, and true is returned. Without X, tells whether the window has the focus.
-bool letGoOfKeyboardBeforeUnmap(QWidget *window);
-
-// Gives the keyboard back to a window that let go of it, once the window is on
-// the screen again.
-void takeKeyboardBack(QWidget *window);
-
 // True while the program talks to an X server.
 bool available();
 

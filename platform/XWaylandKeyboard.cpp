@@ -31,7 +31,24 @@ public:
         if (m_grabbing)
             release();
         m_asked = window;
-        window->activateWindow();
+        const auto id = xcb_window_t(window->internalWinId());
+        if (focusWindow() == id) {
+            // Asking for a focus the window has changes nothing and tells the
+            // compositor nothing. But a compositor may have missed the window
+            // taking it: mutter watches a window that bypasses it only from
+            // its map on, and a window that asks for the focus as it is mapped
+            // can be quicker; mutter then gives XWayland's keyboard to nothing.
+            // So the focus goes to nowhere and comes back, and the compositor
+            // sees it arrive. Both at the server's time: Qt's activation asks
+            // with the time of the last event it read, which the server would
+            // find older than the first change, and ignore.
+            xcb_connection_t *c = xcbConnection();
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+            xcb_flush(c);
+        } else {
+            window->activateWindow();
+        }
         // The window manager answers at once; a focus lost later is the user's doing.
         m_answerTime.start();
     }

@@ -16,6 +16,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -180,16 +181,20 @@ int Tacctfrm::Memo1LineCount() const
 
 void Tacctfrm::SetHeight(int height)
 {
-    // X11 has no window of height 0: while the growth's first tick holds it
-    // there, the window is taken off the screen and loses the keyboard. It
-    // takes the keyboard back when it comes back, if it had it.
-    if (height <= 0 && this->height() > 0)
-        m_keyboardWhileCollapsed = X11Windows::letGoOfKeyboardBeforeUnmap(this);
-    resize(width(), height);
-    if (height > 0 && m_keyboardWhileCollapsed) {
-        m_keyboardWhileCollapsed = false;
-        if (isVisible())
-            X11Windows::takeKeyboardBack(this);
+    // The growth's first tick collapses the window to no height. X has no
+    // window of height 0: Qt would take it off the screen and put it back a
+    // tick later, and a compositor loses track of a window unmapped and mapped
+    // again within milliseconds (mutter then gave XWayland's keyboard to
+    // nothing, and did not put the pointer on the window). So a collapsed
+    // window stays on the screen, 1 px high and masked to nothing: it shows
+    // nothing and takes no click, as a window of no height would.
+    m_collapsed = height <= 0;
+    if (m_collapsed) {
+        setMask(QRegion(0, 1, 1, 1));
+        resize(width(), 1);
+    } else {
+        resize(width(), height);
+        clearMask();
     }
 }
 

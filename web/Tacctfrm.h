@@ -41,7 +41,8 @@ public:
     int Left() const { return x(); }
     int Top() const { return y(); }
     int Width() const { return width(); }
-    int Height() const { return height(); }
+    // 0 while collapsed, although its window keeps one row (SetHeight).
+    int Height() const { return m_collapsed ? 0 : height(); }
     void SetLeft(int left) { move(left, y()); }
     void SetTop(int top) { move(x(), top); }
     void SetHeight(int height);
@@ -64,8 +65,8 @@ private:
     ErrorReporter &m_reporter;
     std::unique_ptr<Ui::Tacctfrm> ui;
     std::unique_ptr<Browser> m_browser;
-    // The window had the keyboard when the growth collapsed it to no height.
-    bool m_keyboardWhileCollapsed = false;
+    // Collapsed to no height by the growth's first tick.
+    bool m_collapsed = false;
 
     // The growth's end hides the cover, once the page is laid out at the window's height.
     void hideCoverOnceLaidOut();

@@ -167,13 +167,15 @@ class Session:
         return prop.value if prop else None
 
     def windows_of(self, pid):
-        """Top-level client windows of a process: children of the root and of its frames."""
+        """Top-level client windows of a process: children of the root, of its frames and
+        of the frames' own children (KWin puts a wrapper between frame and client)."""
         found = []
         pid_atom = self.atom("_NET_WM_PID")
         for child in self.root().query_tree().children:
             try:
                 # A window may go away while the tree is read.
-                candidates = [child] + list(child.query_tree().children)
+                inner = list(child.query_tree().children)
+                candidates = [child] + inner + [w for i in inner for w in i.query_tree().children]
             except Exception:
                 continue
             for w in candidates:

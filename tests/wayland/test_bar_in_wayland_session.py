@@ -1,5 +1,5 @@
-"""Zorvel in a Wayland session, through XWayland: a headless compositor (sway or
-mutter, the first argument), the real zorvel started the way a desktop session starts it (WAYLAND_DISPLAY and DISPLAY
+"""Zorvel in a Wayland session, through XWayland: a headless compositor (sway,
+mutter or kwin, the first argument), the real zorvel started the way a desktop session starts it (WAYLAND_DISPLAY and DISPLAY
 set, Qt told to prefer Wayland), the real hook library, and the pointer and
 keyboard driven through the compositor as a user's would be.
 
@@ -10,8 +10,8 @@ keyboard driven through the compositor as a user's would be.
   row; a click on the top row beside it reaches the window below.
 - A push against the top edge brings the bar back after sensitivity 50's 408 px;
   the same motion one row lower does not. Over the bar it stays.
-- Typing reaches the account window, the bar's page and the preferences dialog;
-  Exit ends Zorvel and the strip is gone."""
+- Typing reaches the account window, the bar's page (not under KWin: README) and
+  the preferences dialog; Exit ends Zorvel and the strip is gone."""
 
 import os
 import sqlite3
@@ -24,7 +24,7 @@ from Xlib.ext import xinput
 import bar_motion as m
 import zorvel_e2e as e2e
 from preferences_layout import APPLY, height_box
-from wayland_sessions import MutterSession, SwaySession
+from wayland_sessions import KWinSession, MutterSession, SwaySession
 
 check = e2e.Check()
 GENERIC_EVENT = 35  # X's event type of XInput 2's events, raw key presses among them
@@ -133,7 +133,7 @@ def click_into_field(s, window, x, y):
     e2e.wait_for(keyboard_at_xwayland, 10, what="XWayland to have the keyboard")
 
 
-SESSIONS = {"sway": SwaySession, "mutter": MutterSession}
+SESSIONS = {"sway": SwaySession, "mutter": MutterSession, "kwin": KWinSession}
 with SESSIONS[sys.argv[1]](check) as s:
     s.start()
     # Raw key events tell when XWayland has the keyboard.
@@ -209,30 +209,34 @@ with SESSIONS[sys.argv[1]](check) as s:
     s.place(x, 30)
     check(m.stays(s, lambda: m.is_shown(s, bar), 6.5), "with the pointer over the bar it stays past a hide check")
 
-    # Sign in through the account window, typing on the compositor's keyboard.
-    link = e2e.wait_for(lambda: e2e.first_link(s, bar), 30, what="the home page's sign-in link")
-    click_at(s, bar, *link)
-    account = s.find_window(proc.pid, "Account", timeout=20)
-    e2e.wait_for(lambda: s.geometry(account)[3] > 50, 20, what="the account window to grow")
-    left, top, _, _ = s.geometry(account)
-    click_into_field(s, account, left + 200, top + 39)
-    s.type("demo")
-    s.key("Tab")
-    s.type("demo")
-    s.key("Return")
-    e2e.wait_for(lambda: e2e.hidden(account), 20, what="the account window to hide")
-    check(True, "typing into the account window signs in")
+    # Sign in through the account window, typing on the compositor's keyboard, then into the
+    # bar's page. (Not under KWin, which gives windows that bypass it no keys: README.)
+    if s.KEYS_FOR_BYPASSING_WINDOWS:
+        link = e2e.wait_for(lambda: e2e.first_link(s, bar), 30, what="the home page's sign-in link")
+        click_at(s, bar, *link)
+        account = s.find_window(proc.pid, "Account", timeout=20)
+        e2e.wait_for(lambda: s.geometry(account)[3] > 50, 20, what="the account window to grow")
+        left, top, _, _ = s.geometry(account)
+        click_into_field(s, account, left + 200, top + 39)
+        s.type("demo")
+        s.key("Tab")
+        s.type("demo")
+        s.key("Return")
+        e2e.wait_for(lambda: e2e.hidden(account), 20, what="the account window to hide")
+        check(True, "typing into the account window signs in")
 
-    field = e2e.wait_for(lambda: e2e.first_link(s, bar) is None and first_field(s, bar), 30,
-                         what="the signed-in home page's form in the bar")
-    click_into_field(s, bar, *field)
-    s.type("12.34")
-    s.key("Tab")
-    s.key("Tab")
-    s.type(NOTE)
-    s.key("Return")
-    stored = e2e.wait_for(lambda: stored_note(s), 20, what="the typed expense in the database")
-    check(stored == (1234,), f"typing into the bar's page works: 12.34 with the note stored ({stored})")
+        field = e2e.wait_for(lambda: e2e.first_link(s, bar) is None and first_field(s, bar), 30,
+                             what="the signed-in home page's form in the bar")
+        click_into_field(s, bar, *field)
+        s.type("12.34")
+        s.key("Tab")
+        s.key("Tab")
+        s.type(NOTE)
+        s.key("Return")
+        stored = e2e.wait_for(lambda: stored_note(s), 20, what="the typed expense in the database")
+        check(stored == (1234,), f"typing into the bar's page works: 12.34 with the note stored ({stored})")
+    else:
+        print(f"not checked under {sys.argv[1]}: typing into the account window and the bar's page", flush=True)
 
     # The preferences dialog, an ordinary window that sway places itself: a height
     # typed into it and applied.

@@ -1,8 +1,13 @@
-/* A test client that drives a Wayland compositor's pointer and keyboard: one
- * virtual pointer and one virtual keyboard, kept for the client's whole life
- * (sway 1.7 fell over when its only pointer went away while XWayland held a
- * relative pointer). It reads one command a line from standard input and
- * answers "ok" once the compositor has handled it (a round trip):
+/* A test client that drives a Wayland compositor's pointer and keyboard, over
+ * whichever of two protocols the compositor offers:
+ * - wlroots' virtual pointer and virtual keyboard (sway): one of each, kept for
+ *   the client's whole life (sway 1.7 fell over when its only pointer went away
+ *   while XWayland held a relative pointer);
+ * - KWin's fake input, which KWin offers only to a client that a desktop file
+ *   allows it to (the session sets that up); its keys go through the
+ *   compositor's own keymap, a US layout by default.
+ * It reads one command a line from standard input and answers "ok" once the
+ * compositor has handled it (a round trip):
  *   move DX DY            relative motion, as a mouse makes it
  *   place X Y W H         absolute position X,Y on a layout W x H
  *   button CODE 1|0       press or release (evdev code, 272 the left button)
@@ -11,6 +16,7 @@
  *   key CODE 1|0          press or release (evdev code)
  */
 #define _GNU_SOURCE
+#include "kde-fake-input-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -27,18 +33,47 @@
 static struct wl_seat *seat;
 static struct zwlr_virtual_pointer_manager_v1 *pointer_manager;
 static struct zwp_virtual_keyboard_manager_v1 *keyboard_manager;
+static struct org_kde_kwin_fake_input *fake_input;
+static struct wl_output *output;
+static int output_width, output_height;
+
+static void output_geometry(void *data, struct wl_output *o, int32_t x, int32_t y, int32_t mm_width,
+                            int32_t mm_height, int32_t subpixel, const char *make, const char *model,
+                            int32_t transform)
+{
+    (void)data, (void)o, (void)x, (void)y, (void)mm_width, (void)mm_height, (void)subpixel, (void)make,
+        (void)model, (void)transform;
+}
+
+static void output_mode(void *data, struct wl_output *o, uint32_t flags, int32_t width, int32_t height,
+                        int32_t refresh)
+{
+    (void)data, (void)o, (void)refresh;
+    if (flags & WL_OUTPUT_MODE_CURRENT) {
+        output_width = width;
+        output_height = height;
+    }
+}
+
+/* Version 1: the rest never comes. */
+static const struct wl_output_listener output_listener = {.geometry = output_geometry, .mode = output_mode};
 
 static void global(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
                    uint32_t version)
 {
     (void)data;
-    (void)version;
     if (strcmp(interface, wl_seat_interface.name) == 0 && !seat)
         seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
     else if (strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
         pointer_manager = wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1);
     else if (strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
         keyboard_manager = wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1);
+    else if (strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4)
+        fake_input = wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4);
+    else if (strcmp(interface, wl_output_interface.name) == 0 && !output) {
+        output = wl_registry_bind(registry, name, &wl_output_interface, 1);
+        wl_output_add_listener(output, &output_listener, NULL);
+    }
 }
 
 static void global_remove(void *data, struct wl_registry *registry, uint32_t name)
@@ -107,16 +142,101 @@ static int key_for(char c, int *shift)
     }
 }
 
-static void tap(struct zwp_virtual_keyboard_v1 *keyboard, int key, int shift)
+/* What the commands need of the compositor's devices. */
+struct devices {
+    void (*move)(double dx, double dy);
+    /* x,y on a layout of w x h that spans the screen */
+    void (*place)(unsigned x, unsigned y, unsigned w, unsigned h);
+    void (*button)(unsigned code, unsigned state);
+    void (*key)(unsigned code, unsigned state);
+    void (*tap)(int key, int shift);
+};
+
+/* wlroots' virtual pointer and keyboard */
+
+static struct zwlr_virtual_pointer_v1 *pointer;
+static struct zwp_virtual_keyboard_v1 *keyboard;
+
+static void wlr_move(double dx, double dy)
+{
+    zwlr_virtual_pointer_v1_motion(pointer, now_ms(), wl_fixed_from_double(dx), wl_fixed_from_double(dy));
+    zwlr_virtual_pointer_v1_frame(pointer);
+}
+
+static void wlr_place(unsigned x, unsigned y, unsigned w, unsigned h)
+{
+    zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), x, y, w, h);
+    zwlr_virtual_pointer_v1_frame(pointer);
+}
+
+static void wlr_button(unsigned code, unsigned state)
+{
+    zwlr_virtual_pointer_v1_button(pointer, now_ms(), code, state);
+    zwlr_virtual_pointer_v1_frame(pointer);
+}
+
+static void wlr_key(unsigned code, unsigned state)
+{
+    zwp_virtual_keyboard_v1_key(keyboard, now_ms(), code, state);
+}
+
+static void wlr_tap(int key, int shift)
 {
     const uint32_t shift_mask = 1; /* Shift is the keymap's first modifier */
     if (shift)
         zwp_virtual_keyboard_v1_modifiers(keyboard, shift_mask, 0, 0, 0);
-    zwp_virtual_keyboard_v1_key(keyboard, now_ms(), (uint32_t)key, WL_KEYBOARD_KEY_STATE_PRESSED);
-    zwp_virtual_keyboard_v1_key(keyboard, now_ms(), (uint32_t)key, WL_KEYBOARD_KEY_STATE_RELEASED);
+    wlr_key((unsigned)key, WL_KEYBOARD_KEY_STATE_PRESSED);
+    wlr_key((unsigned)key, WL_KEYBOARD_KEY_STATE_RELEASED);
     if (shift)
         zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
 }
+
+static const struct devices wlr_devices = {wlr_move, wlr_place, wlr_button, wlr_key, wlr_tap};
+
+static int make_wlr_devices(void)
+{
+    pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointer_manager, seat);
+    keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard_manager, seat);
+    return send_keymap(keyboard);
+}
+
+/* KWin's fake input */
+
+static void kde_move(double dx, double dy)
+{
+    org_kde_kwin_fake_input_pointer_motion(fake_input, wl_fixed_from_double(dx), wl_fixed_from_double(dy));
+}
+
+/* To the top left corner of the pixel that x,y falls in: XWayland under KWin
+ * rounds the pointer's place to the nearest pixel (a pixel's middle would be
+ * the next pixel), where under wlroots it takes the pixel the place lies in. */
+static void kde_place(unsigned x, unsigned y, unsigned w, unsigned h)
+{
+    org_kde_kwin_fake_input_pointer_motion_absolute(fake_input, wl_fixed_from_int((int)((double)x * output_width / w)),
+                                                    wl_fixed_from_int((int)((double)y * output_height / h)));
+}
+
+static void kde_button(unsigned code, unsigned state)
+{
+    org_kde_kwin_fake_input_button(fake_input, code, state);
+}
+
+static void kde_key(unsigned code, unsigned state)
+{
+    org_kde_kwin_fake_input_keyboard_key(fake_input, code, state);
+}
+
+static void kde_tap(int key, int shift)
+{
+    if (shift)
+        kde_key(KEY_LEFTSHIFT, WL_KEYBOARD_KEY_STATE_PRESSED);
+    kde_key((unsigned)key, WL_KEYBOARD_KEY_STATE_PRESSED);
+    kde_key((unsigned)key, WL_KEYBOARD_KEY_STATE_RELEASED);
+    if (shift)
+        kde_key(KEY_LEFTSHIFT, WL_KEYBOARD_KEY_STATE_RELEASED);
+}
+
+static const struct devices kde_devices = {kde_move, kde_place, kde_button, kde_key, kde_tap};
 
 int main(void)
 {
@@ -128,18 +248,27 @@ int main(void)
     struct wl_registry *registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registry_listener, NULL);
     wl_display_roundtrip(display);
-    if (!seat || !pointer_manager || !keyboard_manager) {
-        fprintf(stderr, "wayland_input: the compositor offers no seat, virtual pointer or virtual keyboard\n");
+    const struct devices *devices = NULL;
+    if (seat && pointer_manager && keyboard_manager) {
+        if (make_wlr_devices() < 0) {
+            fprintf(stderr, "wayland_input: cannot make a keymap\n");
+            return 1;
+        }
+        devices = &wlr_devices;
+    } else if (fake_input && output) {
+        org_kde_kwin_fake_input_authenticate(fake_input, "Zorvel's tests", "drive the test session's pointer and keyboard");
+        devices = &kde_devices;
+    } else {
+        fprintf(stderr, "wayland_input: the compositor offers neither a virtual pointer and keyboard nor fake input\n");
         return 1;
     }
-    struct zwlr_virtual_pointer_v1 *pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointer_manager, seat);
-    struct zwp_virtual_keyboard_v1 *keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard_manager, seat);
-    if (send_keymap(keyboard) < 0) {
-        fprintf(stderr, "wayland_input: cannot make a keymap\n");
-        return 1;
-    }
+    /* The output's mode comes with the second round trip. */
     if (wl_display_roundtrip(display) < 0)
         return 1;
+    if (devices == &kde_devices && (output_width <= 0 || output_height <= 0)) {
+        fprintf(stderr, "wayland_input: the compositor told no size of its output\n");
+        return 1;
+    }
     printf("ready\n");
     fflush(stdout);
 
@@ -149,28 +278,23 @@ int main(void)
         double dx, dy;
         unsigned x, y, w, h, code, state;
         if (sscanf(line, "move %lf %lf", &dx, &dy) == 2) {
-            zwlr_virtual_pointer_v1_motion(pointer, now_ms(), wl_fixed_from_double(dx), wl_fixed_from_double(dy));
-            zwlr_virtual_pointer_v1_frame(pointer);
-        } else if (sscanf(line, "place %u %u %u %u", &x, &y, &w, &h) == 4) {
-            zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), x, y, w, h);
-            zwlr_virtual_pointer_v1_frame(pointer);
+            devices->move(dx, dy);
+        } else if (sscanf(line, "place %u %u %u %u", &x, &y, &w, &h) == 4 && w > 0 && h > 0) {
+            devices->place(x, y, w, h);
         } else if (sscanf(line, "button %u %u", &code, &state) == 2) {
-            zwlr_virtual_pointer_v1_button(pointer, now_ms(), code, state);
-            zwlr_virtual_pointer_v1_frame(pointer);
+            devices->button(code, state);
         } else if (strcmp(line, "click") == 0) {
-            zwlr_virtual_pointer_v1_button(pointer, now_ms(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
-            zwlr_virtual_pointer_v1_frame(pointer);
-            zwlr_virtual_pointer_v1_button(pointer, now_ms(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-            zwlr_virtual_pointer_v1_frame(pointer);
+            devices->button(BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+            devices->button(BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
         } else if (strncmp(line, "type ", 5) == 0) {
             for (const char *c = line + 5; *c; ++c) {
                 int shift;
                 const int key = key_for(*c, &shift);
                 if (key >= 0)
-                    tap(keyboard, key, shift);
+                    devices->tap(key, shift);
             }
         } else if (sscanf(line, "key %u %u", &code, &state) == 2) {
-            zwp_virtual_keyboard_v1_key(keyboard, now_ms(), code, state);
+            devices->key(code, state);
         } else {
             printf("unknown command: %s\n", line);
             fflush(stdout);
@@ -183,8 +307,10 @@ int main(void)
         printf("ok\n");
         fflush(stdout);
     }
-    zwlr_virtual_pointer_v1_destroy(pointer);
-    zwp_virtual_keyboard_v1_destroy(keyboard);
+    if (pointer)
+        zwlr_virtual_pointer_v1_destroy(pointer);
+    if (keyboard)
+        zwp_virtual_keyboard_v1_destroy(keyboard);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return 0;

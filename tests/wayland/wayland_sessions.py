@@ -7,6 +7,11 @@ the test's own, and a way to drive its pointer and keyboard as a user's hand wou
   virtual pointer and keyboard. One virtual pointer lives for the whole session:
   sway 1.7 fell over when its only pointer went away while XWayland held a
   relative pointer.
+- KWin 5.27 (KDE's compositor): as sway, as the user nobody on a session bus of
+  its own, with Xwayland and a virtual output. The same test client drives it
+  over KWin's fake-input protocol, which KWin offers only to a program that a
+  desktop file allows it to: the session writes one for the client before KWin
+  starts.
 - mutter 43 (GNOME's compositor): on a session bus of its own; its remote-desktop
   interface moves the pointer (relative motion only: absolute motion needs a
   screen-cast stream, that is PipeWire), presses buttons and keys."""
@@ -14,6 +19,7 @@ the test's own, and a way to drive its pointer and keyboard as a user's hand wou
 import os
 import pwd
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -25,10 +31,14 @@ from Xlib import X, display as xdisplay
 import zorvel_e2e as e2e
 
 SCREEN = (1280, 800)
-CONFIG = """xwayland force
+# Run by the compositor once XWayland is up: lets root's X clients in, then tells
+# where the session is.
+READY = ('xhost +si:localuser:root >/dev/null && echo "$WAYLAND_DISPLAY $DISPLAY" > "$XDG_RUNTIME_DIR/ready.tmp"'
+         ' && mv "$XDG_RUNTIME_DIR/ready.tmp" "$XDG_RUNTIME_DIR/ready"')
+SWAY_CONFIG = """xwayland force
 default_border none
 output HEADLESS-1 mode {w}x{h} position 0 0
-exec sh -c 'xhost +si:localuser:root >/dev/null && echo "$WAYLAND_DISPLAY $DISPLAY" > "$XDG_RUNTIME_DIR/ready.tmp" && mv "$XDG_RUNTIME_DIR/ready.tmp" "$XDG_RUNTIME_DIR/ready"'
+exec sh -c {ready}
 """
 
 
@@ -41,6 +51,9 @@ class WaylandSession(e2e.Session):
     a failure seen once in twenty runs can then be read."""
 
     LOG_LINES = 60
+    # Whether the compositor gives XWayland the keys while a window that bypasses the
+    # window manager (the bar, the account window) has the X focus or a keyboard grab.
+    KEYS_FOR_BYPASSING_WINDOWS = True
 
     def __init__(self, check=None):
         super().__init__()
@@ -105,48 +118,61 @@ class WaylandSession(e2e.Session):
         raise RuntimeError(f"no window holds {width}x{height} at {left},{top}")
 
 
-class SwaySession(WaylandSession):
+class UserCompositorSession(WaylandSession):
+    """A compositor that runs as an unprivileged user in a folder of its own (as root:
+    the user nobody; sway refuses root), starts READY once XWayland is up, and whose
+    pointer and keyboard the test client wayland_input drives, as the same user (a copy
+    in that folder)."""
+
     # evdev key codes
     KEYS = {"Tab": 15, "Return": 28, "BackSpace": 14, "End": 107, "Shift": 42}
+    NAME = None
 
     def __init__(self, check=None):
         super().__init__(check)
         self.input = None
-        self.sway_dir = None
-        self.sway = None
+        self.folder = None
+        self.compositor = None
+
+    def compositor_command(self, ready):
+        """The command line that starts the compositor in self.folder, with the shell
+        command ready run once XWayland is up; any files it needs are written here."""
+        raise NotImplementedError
 
     def start(self):
-        # As root, sway runs as nobody; a user (or root of a user namespace, who cannot
-        # become anyone else) runs it as themself.
+        # As root, the compositor runs as nobody; a user (or root of a user namespace,
+        # who cannot become anyone else) runs it as themself.
         as_nobody = os.geteuid() == 0 and open("/proc/self/uid_map").read().split() == ["0", "0", "4294967295"]
         user = pwd.getpwnam("nobody") if as_nobody else pwd.getpwuid(os.geteuid())
-        self.sway_dir = tempfile.mkdtemp(prefix="zorvel-sway-")
-        runtime = os.path.join(self.sway_dir, "run")
+        self.folder = tempfile.mkdtemp(prefix=f"zorvel-{self.NAME}-")
+        os.chmod(self.folder, 0o755)
+        runtime = os.path.join(self.folder, "run")
         os.mkdir(runtime, 0o700)
-        config = os.path.join(self.sway_dir, "config")
-        with open(config, "w") as f:
-            f.write(CONFIG.format(w=SCREEN[0], h=SCREEN[1]))
-        for path in (self.sway_dir, runtime, config):
-            os.chown(path, user.pw_uid, user.pw_gid)
-        os.chmod(self.sway_dir, 0o755)
-        env = {"PATH": "/usr/bin:/bin", "HOME": self.sway_dir, "XDG_RUNTIME_DIR": runtime,
-               "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
-        self.sway_log = self.log_file("sway.log")
+        # The user may not reach the build tree (a clone in root's home).
+        shutil.copy(os.path.join(e2e.BIN, "wayland_input"), self.input_program())
+        command, env = self.compositor_command(READY)
+        for folder, dirs, files in os.walk(self.folder):
+            for name in [folder] + [os.path.join(folder, f) for f in dirs + files]:
+                os.chown(name, user.pw_uid, user.pw_gid)
+        env.update({"PATH": "/usr/bin:/bin", "HOME": self.folder, "XDG_RUNTIME_DIR": runtime})
         become = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups"] if as_nobody else []
-        self.sway = self.spawn(become + ["sway", "-c", config], env=env, stdout=self.sway_log,
-                               stderr=subprocess.STDOUT)
+        self.compositor = self.spawn(become + command, env=env, stdout=self.log_file(f"{self.NAME}.log"),
+                                     stderr=subprocess.STDOUT)
         ready = os.path.join(runtime, "ready")
-        e2e.wait_for(lambda: os.path.exists(ready), 30, what="sway with XWayland")
+        e2e.wait_for(lambda: os.path.exists(ready), 30, what=f"{self.NAME} with XWayland")
         wayland, x = open(ready).read().split()
         self.display_name = x
         self.env["DISPLAY"] = x
         self.env["WAYLAND_DISPLAY"] = os.path.join(runtime, wayland)
         self.x = xdisplay.Display(x)
-        self.input = self.spawn([os.path.join(e2e.BIN, "wayland_input")], stdin=subprocess.PIPE,
-                                stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.input = self.spawn(become + [self.input_program()], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                text=True, bufsize=1, env=dict(env, WAYLAND_DISPLAY=wayland))
         if not select.select([self.input.stdout], [], [], 10)[0] or self.input.stdout.readline().strip() != "ready":
-            raise RuntimeError("the test client could not make a virtual pointer and keyboard")
+            raise RuntimeError("the test client could not make its pointer and keyboard")
         return self.x
+
+    def input_program(self):
+        return os.path.join(self.folder, "wayland_input")
 
     def send(self, command, timeout=10.0):
         """One input command; returns once the compositor has handled it."""
@@ -183,17 +209,54 @@ class SwaySession(WaylandSession):
 
     def end_compositor(self):
         # XWayland is not sway's child but its grandchild, under a fork of sway that
-        # waits for it; both keep sway's blocked SIGTERM and its process group.
-        if self.sway:
+        # waits for it, and both keep sway's blocked SIGTERM; KWin's XWayland and the
+        # session bus of dbus-run-session are in the process group too.
+        if self.compositor:
             try:
-                os.killpg(self.sway.pid, signal.SIGKILL)
+                os.killpg(self.compositor.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
 
     def close(self):
         super().close()
-        if self.sway_dir:
-            shutil.rmtree(self.sway_dir, ignore_errors=True)
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class SwaySession(UserCompositorSession):
+    NAME = "sway"
+
+    def compositor_command(self, ready):
+        config = os.path.join(self.folder, "config")
+        with open(config, "w") as f:
+            f.write(SWAY_CONFIG.format(w=SCREEN[0], h=SCREEN[1], ready=shlex.quote(ready)))
+        return ["sway", "-c", config], {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
+                                        "WLR_LIBINPUT_NO_DEVICES": "1"}
+
+
+class KWinSession(UserCompositorSession):
+    NAME = "kwin"
+    # KWin 5.27 gives XWayland the keyboard only while one of its managed windows is
+    # active, and deactivates that one when a window that bypasses it takes the X focus.
+    KEYS_FOR_BYPASSING_WINDOWS = False
+
+    def compositor_command(self, ready):
+        # KWin offers its fake-input protocol to the test client by this desktop file,
+        # which names the client's executable (KWin reads /proc/PID/exe).
+        applications = os.path.join(self.folder, ".local", "share", "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "zorvel-test-input.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Zorvel's test input\nNoDisplay=true\n"
+                    f"Exec={self.input_program()}\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")
+        # A copy of KWin without the file capability (CAP_SYS_RESOURCE) that Debian
+        # gives it: a container whose bounding set lacks it cannot run the original
+        # at all (EPERM), and KWin runs fine without it.
+        kwin = os.path.join(self.folder, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), kwin)
+        return (["dbus-run-session", "--", kwin, "--virtual", "--xwayland", "--width", str(SCREEN[0]),
+                 "--height", str(SCREEN[1]), "--socket", "wayland-zorvel", "--no-lockscreen",
+                 "--no-global-shortcuts", "--no-kactivities", "sh -c " + shlex.quote(ready)],
+                {})
 
 
 class MutterSession(WaylandSession):

@@ -11,19 +11,22 @@
 #include <QtTest>
 
 namespace {
-// Heights the window takes, in order.
+// Heights the window takes, in order (a collapsed window's is 0).
 class HeightRecorder : public QObject {
 public:
-    explicit HeightRecorder(QWidget *window) { window->installEventFilter(this); }
+    explicit HeightRecorder(Tacctfrm *window) : m_window(window) { window->installEventFilter(this); }
     QList<int> heights;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Resize)
-            heights << static_cast<QResizeEvent *>(event)->size().height();
+            heights << m_window->Height();
         return false;
     }
+
+private:
+    Tacctfrm *m_window;
 };
 
 QString lines(int count)
@@ -107,8 +110,17 @@ private slots:
         // margins and the cover hold again at every height after it.
         for (int height : {19, 50, 284, 2, 0, 2, 64, 128}) {
             w->SetHeight(height);
-            if (height == 0)
+            QCOMPARE(w->Height(), height);
+            if (height == 0) {
+                // Still on the screen (X would unmap a window of no height, and
+                // the compositor lose track of it), but nothing of it shows.
+                QVERIFY(w->isVisible());
+                QVERIFY(!w->testAttribute(Qt::WA_OutsideWSRange));
+                QVERIFY(!w->mask().isEmpty());
+                QVERIFY(w->mask().intersected(w->rect()).isEmpty());
                 continue;
+            }
+            QVERIFY(w->mask().isEmpty());
             QWidget *view = browserOf(w)->widget();
             const QRect inClip(view->mapTo(clip, QPoint(0, 0)), view->size());
             const QRect cover(w->Panel4()->mapTo(clip, QPoint(0, 0)), w->Panel4()->size());
