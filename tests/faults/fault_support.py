@@ -59,11 +59,22 @@ def stop_hard(proc):
 def exit_bar(session, proc, bar):
     """Presses Exit on the shown bar; true when zorvel then ends normally."""
     e2e.wait_for(lambda: session.geometry(bar)[1] == 0, 10, what="the bar shown")
-    click(session, *exit_button(session.geometry(bar)))
+    before = session.geometry(bar)
+    click(session, *exit_button(before))
     try:
-        return proc.wait(timeout=15) == 0
+        status = proc.wait(timeout=15)
     except subprocess.TimeoutExpired:
+        # What the failure needs to be told apart: a click that missed, or an end that hangs.
+        try:
+            after = session.geometry(bar)
+        except Exception as error:  # noqa: BLE001 - the window may be gone
+            after = f"gone ({error})"
+        print(f"zorvel still runs 15 s after Exit at {exit_button(before)} was clicked; "
+              f"the bar was at {before}, is at {after}", flush=True)
         return False
+    if status != 0:
+        print(f"zorvel ended with status {status} after Exit", flush=True)
+    return status == 0
 
 
 def close_display(session):
@@ -117,6 +128,8 @@ def open_preferences(session, proc, bar):
         except AssertionError:
             if attempt == 2:
                 raise
+            print(f"no dialog 10 s after Configure was clicked (bar at {session.geometry(bar)}); "
+                  "clicking again", flush=True)
     e2e.wait_for(lambda: session.geometry(dialog)[2:] == (356, 375), 10, what="the dialog at its size")
     e2e.wait_for(lambda: painted(session, dialog), 15, what="the dialog painted")
     left, top = session.geometry(dialog)[:2]
