@@ -165,7 +165,15 @@ void GuardedServer::shutdown()
     m_stopping = true;
     const std::uint64_t one = 1;
     if (::write(m_stopFd, &one, sizeof one) < 0) { /* the flag alone still stops new requests */ }
-    stop();
+    // The listening socket is closed here, not by the library's stop(), which does nothing
+    // until the accept loop has started: a stop signal that came between binding and that
+    // start was lost, and the server then ran on. With the socket gone, a loop not yet
+    // started ends at once and a running one wakes from accept() and ends.
+    const socket_t listening = svr_sock_.exchange(INVALID_SOCKET);
+    if (listening != INVALID_SOCKET) {
+        ::shutdown(listening, SHUT_RDWR);
+        ::close(listening);
+    }
 }
 
 void GuardedServer::widenBacklog()

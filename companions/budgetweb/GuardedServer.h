@@ -31,7 +31,8 @@ public:
     GuardedServer();
     ~GuardedServer() override;
 
-    // Stops accepting, lets the requests in progress finish and ends every waiting connection.
+    // Stops accepting, lets the requests in progress finish and ends every waiting connection;
+    // called before the server listens, it makes listening end at once.
     void shutdown();
     // After binding: a longer queue of connections not yet accepted than the library's five,
     // so that a burst of clients is not made to wait for the kernel to retry their SYN.

@@ -1,11 +1,15 @@
-// budgetweb's guards, without a server: the head check, the other-site check, the sign-in
-// throttle on a clock of the test's own, and the rules for a new password.
+// budgetweb's guards, without a client: the head check, the other-site check, the sign-in
+// throttle on a clock of the test's own, the rules for a new password, and a stop that
+// comes before the server listens.
+#include "GuardedServer.h"
 #include "PasswordRules.h"
 #include "RequestHead.h"
 #include "SignInThrottle.h"
 #include "SiteCheck.h"
 
 #include <QtTest>
+
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -131,6 +135,28 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, message);
         QCOMPARE(QString::fromStdString(checkNewPassword(password.toStdString(), "ann.smith")), message);
+    }
+
+    // A stop signal can arrive between binding and the accept loop's start (the server has
+    // said where it listens; a client stops it at once). Listening must then end, not run on.
+    void stopBeforeListening()
+    {
+        GuardedServer server;
+        QVERIFY(server.bind_to_any_port("127.0.0.1") > 0);
+        server.shutdown();
+        server.listen_after_bind();  // returns, instead of serving on for ever
+        QVERIFY(!server.is_running());
+    }
+    // And a running server wakes from accept() and ends.
+    void stopWhileListening()
+    {
+        GuardedServer server;
+        QVERIFY(server.bind_to_any_port("127.0.0.1") > 0);
+        std::thread listening([&server] { server.listen_after_bind(); });
+        QTRY_VERIFY(server.is_running());
+        server.shutdown();
+        listening.join();
+        QVERIFY(!server.is_running());
     }
 };
 
