@@ -48,11 +48,24 @@ def parked(view, pointer=None):
                if pointer is None or not (abs(left + x - pointer[0]) < 32 and abs(top + y - pointer[1]) < 32))
 
 
+def lit(view, pointer):
+    """The bar's pixels that are not black, outside the pointer's square: how many, and their
+    bounding box, to tell a bar come back from anything else drawn there."""
+    left, top = BAR[0], BAR[1]
+    points = [(left + x, top + y) for y, row in enumerate(view.pixels(*BAR)) for x, p in enumerate(row)
+              if p != (0, 0, 0) and not (abs(left + x - pointer[0]) < 32 and abs(top + y - pointer[1]) < 32)]
+    if not points:
+        return "none"
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    return f"{len(points)} px lit within {min(xs)},{min(ys)} to {max(xs)},{max(ys)}"
+
+
 def stays_parked(view, seconds, pointer):
     """True when the bar is parked at every look for the given time."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if not parked(view, pointer):
+            print(f"not parked: {lit(view, pointer)}", flush=True)
             return False
         time.sleep(0.1)
     return parked(view, pointer)
