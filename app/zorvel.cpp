@@ -40,8 +40,8 @@ int main(int argc, char *argv[])
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --process-per-site");
     // The pages are drawn in software and copied into each window: a few small
     // pages need no GPU, and a GL context for each window that shows a page
-    // costs megabytes (about 11 MiB an account window with Mesa's software GL)
-    // and time at start-up. A user's own choice of scene-graph backend stands.
+    // costs megabytes (about 11 MiB an account window with Mesa's software GL).
+    // A user's own choice of scene-graph backend stands.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
