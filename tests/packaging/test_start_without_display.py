@@ -65,7 +65,6 @@ def stays_parked(view, seconds, pointer):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if not parked(view, pointer):
-            print(f"not parked: {lit(view, pointer)}", flush=True)
             return False
         time.sleep(0.1)
     return parked(view, pointer)
@@ -106,7 +105,10 @@ with tempfile.TemporaryDirectory(prefix="zorvel-start-") as home:
         check(e2e.wait_for(lambda: page_shown(view), 60, interval=0.5, what="the bar's home page over VNC"),
               "a VNC client sees the bar with its home page")
         # The pointer rests away from the bar: the hide check parks it.
-        check(e2e.wait_for(lambda: parked(view), 30, interval=0.5, what="the bar parked"), "the bar parks")
+        # The hide check takes the bar out of sight at once, then its hide ticks bring it back
+        # at Top -4 and slide it up, transparent where a compositor runs but drawn here: parked
+        # means out of sight for longer than that slide (about 230 ms), not at one look.
+        check(e2e.wait_for(lambda: stays_parked(view, 0.5, None), 30, what="the bar parked"), "the bar parks")
         # A browser's pointer stops at the top row; the wheel turned up there is the push (64 px a
         # notch; sensitivity 50 takes more than 408 px). The pointer's way up there, absolute
         # motion from x11vnc, is no push.
@@ -115,7 +117,9 @@ with tempfile.TemporaryDirectory(prefix="zorvel-start-") as home:
         for _ in range(6):
             view.pointer(640, 0, 8)
             view.pointer(640, 0, 0)
-        check(stays_parked(view, 2, (640, 0)), "six wheel notches up on the top row (384 px) leave it parked")
+        kept = stays_parked(view, 2, (640, 0))
+        check(kept, "six wheel notches up on the top row (384 px) leave it parked"
+                    + ("" if kept else f" (lit: {lit(view, (640, 0))})"))
         view.pointer(640, 0, 8)
         view.pointer(640, 0, 0)
         check(e2e.wait_for(lambda: page_shown(view), 10, interval=0.2, what="the bar back"),
