@@ -40,20 +40,24 @@ def left_running(display):
     return found
 
 
-def parked(view, pointer=None):
-    """Black where the bar is shown. x11vnc draws the pointer into the picture: the 32 × 32 px
-    around a pointer at (x, y) do not count."""
+def lit_pixels(view, pointer=None):
+    """The places in the bar's rectangle that are not black. x11vnc draws the pointer into the
+    picture: the 32 × 32 px around a pointer at (x, y) do not count."""
     left, top = BAR[0], BAR[1]
-    return all(p == (0, 0, 0) for y, row in enumerate(view.pixels(*BAR)) for x, p in enumerate(row)
-               if pointer is None or not (abs(left + x - pointer[0]) < 32 and abs(top + y - pointer[1]) < 32))
+    return [(left + x, top + y) for y, row in enumerate(view.pixels(*BAR)) for x, p in enumerate(row)
+            if p != (0, 0, 0)
+            and (pointer is None or not (abs(left + x - pointer[0]) < 32 and abs(top + y - pointer[1]) < 32))]
+
+
+def parked(view, pointer=None):
+    """Black where the bar is shown."""
+    return not lit_pixels(view, pointer)
 
 
 def lit(view, pointer):
-    """The bar's pixels that are not black, outside the pointer's square: how many, and their
-    bounding box, to tell a bar come back from anything else drawn there."""
-    left, top = BAR[0], BAR[1]
-    points = [(left + x, top + y) for y, row in enumerate(view.pixels(*BAR)) for x, p in enumerate(row)
-              if p != (0, 0, 0) and not (abs(left + x - pointer[0]) < 32 and abs(top + y - pointer[1]) < 32)]
+    """How many of the bar's pixels are lit and where, to tell a bar come back from anything
+    else drawn there."""
+    points = lit_pixels(view, pointer)
     if not points:
         return "none"
     xs, ys = [p[0] for p in points], [p[1] for p in points]
