@@ -36,6 +36,20 @@ def xdotool_script(session, lines):
     return proc
 
 
+def stop_xdotool(session, proc):
+    """Kills a running xdotool script, then lets go of any button it left down: a
+    kill between a click's press and its release (a moment that grows long when the
+    machine is busy) leaves the button held in the X server, and the next click
+    would be a release alone, which clicks nothing."""
+    proc.kill()
+    proc.wait()
+    mask = session.root().query_pointer().mask
+    for button in range(1, 6):
+        if mask & (X.Button1Mask << (button - 1)):
+            print(f"xdotool was killed holding button {button} down; letting it go", flush=True)
+            xdotool(session, "mouseup", button)
+
+
 def bar_at(session, bar, top, size, timeout=20):
     """Waits for the bar at the given Top with the given size; returns its geometry."""
     return e2e.wait_for(lambda: session.geometry(bar)[1:] == (top, *size) and session.geometry(bar), timeout,

@@ -88,8 +88,7 @@ with e2e.Session() as s:
         writes_before_kill = heights.index(watcher.heights[-1]) + 1 if watcher.heights[-1] in heights else 0
         burst_running = burst.poll() is None
         f.stop_hard(proc)
-        burst.kill()
-        burst.wait()
+        f.stop_xdotool(s, burst)
         check(burst_running or writes_before_kill < APPLIES,
               f"round {round_number + 1}: killed in the middle of the burst "
               f"({pause:.2f} s after its first write, {writes_before_kill} of {APPLIES} applies written)")
